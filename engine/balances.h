@@ -1,0 +1,18 @@
+#pragma once
+// The balance computation: one pass over the transactions posts each to its
+// debit and credit accounts in the scratch file; in year-to-date mode a pass
+// over accounts 1-1000 adds each account's stored balance. Each update reads
+// the account's scratch record and writes it back at once, so no balance is
+// held in memory between two updates. Progress lines show on the console.
+
+#include "engine/ledger_files.h"
+#include "engine/totals_register.h"
+#include "screen/console.h"
+
+namespace engine {
+
+enum class ReportMode : char { month = 'M', year_to_date = 'Y' };
+
+void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console);
+
+}  // namespace engine

@@ -1,0 +1,19 @@
+#pragma once
+// The current date and time, as a value: tests pass their own.
+
+namespace platform {
+
+struct DateTime {
+    int year = 1991;
+    int month = 1;  // 1-12
+    int day = 1;    // 1-31
+    int hour = 0;   // 0-23
+    int minute = 0;
+    int second = 0;
+    bool operator==(const DateTime&) const = default;
+};
+
+// The local date and time now.
+DateTime current_date_time();
+
+}  // namespace platform

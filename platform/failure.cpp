@@ -1,0 +1,56 @@
+#include "platform/failure.h"
+
+#include <cerrno>
+
+namespace platform {
+
+const char* error_name(int error_number) {
+    switch (error_number) {
+    case error::illegal_function_call: return "Illegal function call";
+    case error::overflow: return "Overflow";
+    case error::subscript_out_of_range: return "Subscript out of range";
+    case error::device_timeout: return "Device timeout";
+    case error::device_fault: return "Device fault";
+    case error::out_of_paper: return "Out of paper";
+    case error::file_not_found: return "File not found";
+    case error::bad_file_mode: return "Bad file mode";
+    case error::file_already_open: return "File already open";
+    case error::device_io_error: return "Device I/O error";
+    case error::disk_full: return "Disk full";
+    case error::input_past_end: return "Input past end of file";
+    case error::bad_record_number: return "Bad record number";
+    case error::bad_file_name: return "Bad file name";
+    case error::too_many_files: return "Too many files";
+    case error::permission_denied: return "Permission denied";
+    case error::path_not_found: return "Path not found";
+    default: return "Unprintable error";
+    }
+}
+
+Failure::Failure(int number, int location)
+    : error_number(number), error_location(location),
+      text_(std::string(error_name(number)) + " (error " + std::to_string(number) + " in " +
+            std::to_string(location) + ")") {}
+
+void fail(int error_number, int error_location) { throw Failure(error_number, error_location); }
+
+int error_from_errno(int errno_value) {
+    switch (errno_value) {
+    case ENOENT: return error::file_not_found;
+    case ENOTDIR: return error::path_not_found;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR: return error::bad_file_name;
+    case EACCES:
+    case EPERM:
+    case EROFS: return error::permission_denied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return error::disk_full;
+    case EMFILE:
+    case ENFILE: return error::too_many_files;
+    default: return error::device_io_error;
+    }
+}
+
+}  // namespace platform

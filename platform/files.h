@@ -1,0 +1,98 @@
+#pragma once
+// Files by bare name in the current directory. A RecordFile is a file of
+// fixed-length records addressed by number (record n starts at byte
+// (n - 1) * length); a SequentialFile is a text file read from its start. Every
+// operation that fails throws platform::Failure with the location its caller
+// passes, so each step that can fail reports its own place.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class RecordFile {
+public:
+    enum class Access {
+        read_only,   // never written; a missing file is still created empty
+        read_write,  // created empty when missing, never truncated
+    };
+
+    RecordFile() = default;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&& other) noexcept;
+    ~RecordFile();
+
+    // Opens (creating an empty file when the name does not exist yet).
+    void open(const std::string& name, std::size_t record_length, Access access, int location);
+    void close() noexcept;
+    bool is_open() const { return fd_ >= 0; }
+
+    std::size_t record_length() const { return record_length_; }
+    std::int64_t length_bytes() const;  // measured now
+    std::int64_t whole_records() const { return length_bytes() / static_cast<std::int64_t>(record_length_); }
+
+    // Copies record n (n >= 1) into out, which must hold record_length bytes.
+    // A record that lies beyond the end of the file, wholly or in part, reads as
+    // spaces where the file has no bytes.
+    void read(std::int64_t n, char* out, int location) const;
+    std::string read(std::int64_t n, int location) const;
+    // Stores exactly record_length bytes as record n, at once.
+    void write(std::int64_t n, std::string_view bytes, int location);
+
+private:
+    int fd_ = -1;
+    std::size_t record_length_ = 0;
+    Access access_ = Access::read_only;
+    // Files are mapped into memory once they are open, so the record reads and
+    // writes of the balance computation cost no system call each.
+    char* map_ = nullptr;
+    std::size_t mapped_bytes_ = 0;
+    std::int64_t length_ = 0;
+    void remap(std::int64_t needed, int location);
+};
+
+// A text file read from its start, byte by byte or line by line.
+class SequentialFile {
+public:
+    SequentialFile() = default;
+    SequentialFile(const SequentialFile&) = delete;
+    SequentialFile& operator=(const SequentialFile&) = delete;
+    SequentialFile(SequentialFile&& other) noexcept;
+    SequentialFile& operator=(SequentialFile&& other) noexcept;
+    ~SequentialFile();
+
+    // Opens an existing file for reading; a missing file is a failure.
+    void open(const std::string& name, int location);
+    void close() noexcept;
+    bool is_open() const { return fd_ >= 0; }
+
+    // True when no byte remains.
+    bool at_end(int location);
+    // The next byte without consuming it, or -1 at the end.
+    int peek(int location);
+    // The next byte, consumed, or -1 at the end.
+    int get(int location);
+    // A line up to its line end (CR LF, LF or a lone CR), which is consumed and
+    // not returned. At the end of the file a failure (input past end).
+    std::string read_line(int location);
+
+private:
+    bool fill(int location);
+    int fd_ = -1;
+    std::string buffer_;
+    std::size_t position_ = 0;
+    bool eof_ = false;
+};
+
+// Tests whether a file can be opened for reading, as the dialog's existence
+// tests do: throws the failure of the opening, returns when it opened.
+void test_open_for_reading(const std::string& name, int location);
+
+// Removes a file; a failure when it cannot be removed.
+void delete_file(const std::string& name, int location);
+
+}  // namespace platform

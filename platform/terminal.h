@@ -1,0 +1,29 @@
+#pragma once
+// The real terminal: presents the console model through ncurses (code page 437
+// shown as Unicode, PC colours, only changed cells sent) and decodes the
+// keyboard into key texts. Restores the terminal on every way out.
+
+#include <memory>
+
+#include "screen/console_device.h"
+
+namespace platform {
+
+class TerminalDevice : public screen::ConsoleDevice {
+public:
+    TerminalDevice();
+    ~TerminalDevice() override;
+    TerminalDevice(const TerminalDevice&) = delete;
+    TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+    void present(const screen::Console& console, bool urgent) override;
+    std::string poll_key(int wait_ms) override;
+    std::string wait_key() override;
+    void beep() override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// The only way out of the console model: something that shows the cells, gives
+// key texts and sounds the beep. The terminal presenter is one (platform/), the
+// tests' scripted keyboard is another, the batch mode's headless device a third.
+
+#include <string>
+
+namespace screen {
+
+class Console;
+
+class ConsoleDevice {
+public:
+    virtual ~ConsoleDevice() = default;
+
+    // Brings the display up to date with the model. With `urgent` false the
+    // device may skip it when it presented very recently (polling loops call it
+    // on every pass); before a blocking key read and a beep it is true.
+    virtual void present(const Console& console, bool urgent) = 0;
+
+    // The key text of the oldest waiting key, or the empty text. Waits at most
+    // `wait_ms` milliseconds for one to arrive (0: returns at once).
+    virtual std::string poll_key(int wait_ms) = 0;
+
+    // Waits, without spinning, until a key arrives and returns its key text.
+    virtual std::string wait_key() = 0;
+
+    // A short tone; returns when it has ended, so three calls are three tones.
+    virtual void beep() = 0;
+};
+
+}  // namespace screen
