@@ -1,0 +1,74 @@
+// The ledger files as another program might leave them, any bytes at all:
+// reading them and compute_balances in either mode never crash; a failure is
+// a platform::Failure; every scratch record 1-1000 is ten characters that read
+// back as a number; and neither ledger file is changed by a single byte.
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bench/fuzz/fuzz_support.h"
+#include "engine/balances.h"
+#include "engine/ledger_files.h"
+#include "engine/totals_register.h"
+#include "platform/failure.h"
+#include "screen/console.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    fuzz_support::enter_work_dir("ledger");
+    // Byte 0: the mode; bytes 1-2: how many of the rest belong to the account file.
+    const engine::ReportMode mode = data[0] & 1 ? engine::ReportMode::year_to_date : engine::ReportMode::month;
+    const std::size_t rest = size - 3;
+    const std::size_t split = rest == 0 ? 0 : (static_cast<std::size_t>(data[1]) << 8 | data[2]) % (rest + 1);
+    const std::string_view accounts(reinterpret_cast<const char*>(data) + 3, split);
+    const std::string_view transactions(reinterpret_cast<const char*>(data) + 3 + split, rest - split);
+    fuzz_support::write_file("FZ-ZZ.ACC", accounts);
+    fuzz_support::write_file("FZ-ZZ.TRN", transactions);
+
+    // The records themselves parse and write back byte for byte.
+    for (std::size_t at = 0; at + engine::account_record_length <= accounts.size(); at += engine::account_record_length) {
+        const auto bytes = accounts.substr(at, engine::account_record_length);
+        if (engine::account_record_bytes(engine::parse_account_record(bytes)) != bytes)
+            fuzz_support::finding("account record does not write back as read");
+    }
+    for (std::size_t at = 0; at + engine::transaction_record_length <= transactions.size();
+         at += engine::transaction_record_length) {
+        const auto bytes = transactions.substr(at, engine::transaction_record_length);
+        if (engine::transaction_record_bytes(engine::parse_transaction_record(bytes)) != bytes)
+            fuzz_support::finding("transaction record does not write back as read");
+    }
+
+    fuzz_support::HeadlessDevice device;
+    screen::Console console(device);
+    engine::TotalsRegister totals;
+    engine::LedgerFiles files;
+    bool computed = false;
+    try {
+        engine::open_ledger_files(files, "FZ-ZZ");
+        if (files.transaction_count != static_cast<std::int64_t>(transactions.size() / engine::transaction_record_length))
+            fuzz_support::finding("transaction_count is not the number of whole records");
+        engine::compute_balances(files, mode, totals, console);
+        computed = true;
+        for (int n = 1; n <= engine::account_range; ++n) {
+            const std::string text = engine::read_scratch(files, n);
+            if (text.size() != engine::scratch_record_length) fuzz_support::finding("scratch record not ten characters");
+            if (!std::isfinite(engine::parse_number(text))) fuzz_support::finding("scratch record does not read as a number");
+            if (totals.at(n) != 0) fuzz_support::finding("a total was not cleared");
+        }
+    } catch (const platform::Failure&) {
+        // An expected ending: the general error screen would show it.
+    }
+    engine::close_ledger_files(files);
+    struct stat scratch {};
+    if (computed && (stat("LEDGTEMP.DAT", &scratch) != 0 ||
+                     scratch.st_size < static_cast<off_t>(engine::account_range * engine::scratch_record_length)))
+        fuzz_support::finding("scratch file holds fewer than 1000 records");
+    if (fuzz_support::read_file("FZ-ZZ.ACC") != accounts) fuzz_support::finding("the account file was changed");
+    if (fuzz_support::read_file("FZ-ZZ.TRN") != transactions) fuzz_support::finding("the transaction file was changed");
+    return 0;
+}
