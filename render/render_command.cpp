@@ -46,9 +46,10 @@ void check_readable(const std::string& prn_path) {
     ::close(fd);
 }
 
+// Only a regular file is removed: the output may be a device or a pipe.
 void remove_unfinished(const std::string& path) {
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
 }
 
 void print_usage(std::FILE* out) {
