@@ -67,6 +67,42 @@ cairo_scaled_font_t* scaled_font(cairo_font_face_t* face, double x_scale, double
     return font;
 }
 
+// cairo refuses a title that is not UTF-8; a file name of other bytes is
+// read as code page 437, the character set the printouts themselves use.
+bool is_utf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t code = 0;
+        char32_t least = 0;  // shorter forms of the same character are not UTF-8
+        if (lead < 0x80) {
+            length = 1, code = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1F, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0F, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+// cairo refuses a title that is not UTF-8; a file name of other bytes is
+// read as code page 437, the character set the printouts themselves use.
+std::string title_text(const std::string& name) { return is_utf8(name) ? name : screen::cp437_to_utf8(name); }
+
 }  // namespace
 
 PdfPages::PdfPages(const std::string& pdf_path, const std::string& title) {
@@ -103,7 +139,7 @@ PdfPages::PdfPages(const std::string& pdf_path, const std::string& title) {
     }
     surface_ = cairo_pdf_surface_create_for_stream(write_to_file, &output_, paper_width_inches * points_per_inch,
                                                    paper_height_inches * points_per_inch);
-    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title_text(title).c_str());
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "quorvel render");
     cr_ = cairo_create(surface_);
     cairo_set_source_rgb(cr_, 0, 0, 0);

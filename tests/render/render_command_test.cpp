@@ -78,6 +78,11 @@ TEST(RenderCommand, WritesTextAndPdf) {
     const Result pdf = run({"IN.PRN", "-o", "OUT.PDF"});
     EXPECT_EQ(pdf.status, 0) << pdf.err;
     EXPECT_EQ(dir.read("OUT.PDF").substr(0, 5), "%PDF-");
+    // A file name that is not UTF-8 (a DOS name in code page 437) still titles the PDF.
+    dir.write("\x81" "BER.PRN", two_pages);
+    const Result dos_name = run({"\x81" "BER.PRN", "-o", "DOS.PDF"});
+    EXPECT_EQ(dos_name.status, 0) << dos_name.err;
+    EXPECT_EQ(dir.read("DOS.PDF").substr(0, 5), "%PDF-");
 }
 
 // An input that cannot be read is status 2, an output that cannot be written 1, each with a message naming
