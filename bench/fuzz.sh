@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: bench/fuzz.sh SECONDS [TARGET...]}
 shift
 build=${FUZZ_BUILD_DIR:-build-fuzz}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)  # absolute: the file targets work in a directory of their own
 CC=clang CXX=clang++ cmake -S . -B "$build" -DQUORVEL_FUZZ=ON -DQUORVEL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -32,7 +34,7 @@ for name in "${built[@]}"; do
   cp -n bench/fuzz/corpus/"$name"/* "$out/corpus/" 2>/dev/null || true
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$out/")
-  [ -f bench/fuzz/"$name".dict ] && options+=(-dict=bench/fuzz/"$name".dict)
+  [ -f bench/fuzz/"$name".dict ] && options+=(-dict="$PWD/bench/fuzz/$name.dict")
   [ -f bench/fuzz/"$name".options ] && read -ra extra < bench/fuzz/"$name".options && options+=("${extra[@]}")
   echo "fuzzing $name for ${seconds}s"
   "$build/bench/fuzz/${name}_fuzz" "${options[@]}" "$out/corpus" >"$out/log" 2>&1 &
@@ -42,8 +44,8 @@ status=0
 for i in "${!pids[@]}"; do
   name=${built[$i]}
   if wait "${pids[$i]}"; then result=clean; else result=FOUND; status=1; fi
-  stats=$(grep -E '^stat::number_of_executed_units' "$build/fuzz-out/$name/log" | awk '{print $2}')
-  cov=$(grep -oE 'cov: [0-9]+' "$build/fuzz-out/$name/log" | tail -1)
+  stats=$(grep -E '^stat::number_of_executed_units' "$build/fuzz-out/$name/log" | awk "{print \$2}" || true)
+  cov=$(grep -oE 'cov: [0-9]+' "$build/fuzz-out/$name/log" | tail -1 || true)
   echo "$name: $result, ${stats:-?} runs, $cov"
 done
 exit $status

@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (stored.size() > screen::number_text_width) fuzz_support::finding("number_text wider than 10");
     const double back = engine::parse_number(stored);
-    if (!(std::fabs(back - value) < 0.005)) fuzz_support::finding("number_text does not read back to the cent");
+    // To the cent: at most half a cent off, and a hair more where the value
+    // lies on a half cent and the multiplication by 100 rounds.
+    if (!(std::fabs(back - value) <= 0.005 + 1e-15 * std::fabs(value)))
+        fuzz_support::finding("number_text does not read back to the cent");
     return 0;
 }

@@ -1,6 +1,6 @@
-// format_using on any format and value: never crashes or hangs, and its text
-// stays in proportion to the format (the widest number a double can need is
-// some 330 digits).
+// format_using on any format and value: never crashes or hangs, fails only
+// with a platform::Failure (an overflow only for infinities and NaN), and its text stays in proportion to
+// the format (the widest number a double can need is some 330 digits).
 
 #include <cmath>
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "bench/fuzz/fuzz_support.h"
 #include "engine/print_using.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -39,7 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double value = value_from(data, size);
     const std::size_t skip = size < 9 ? size : 9;
     const std::string_view format(reinterpret_cast<const char*>(data) + skip, size - skip);
-    const std::string out = engine::format_using(format, value);
+    std::string out;
+    try {
+        out = engine::format_using(format, value);
+    } catch (const platform::Failure& failure) {
+        // A format BASIC refuses (no field, a string field first, too many
+        // positions) fails as BASIC fails; a value overflows only when it is no
+        // number at all, since a finite one too wide for its field gets its %.
+        if (std::isfinite(value) && failure.error_number == platform::error::overflow)
+            fuzz_support::finding("format_using overflowed on a finite value");
+        return 0;
+    }
     if (out.size() > 4 * format.size() + 1024) fuzz_support::finding("format_using text out of proportion");
     if (format.find('#') != std::string_view::npos && out.empty()) fuzz_support::finding("a field gave no text");
     // The same call gives the same text.
