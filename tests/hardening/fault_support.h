@@ -1,0 +1,175 @@
+#pragma once
+// Support for the fault tests: running the built program as a child process
+// (with a file size limit, a time limit, its output captured and its peak
+// memory measured), snapshots of the ledger files to show they are unchanged,
+// and a small tmpfs for the tests that need a full or read-only disk.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hardening {
+
+inline std::string quorvel_program() { return std::string(QUORVEL_BINARY_DIR) + "/quorvel"; }
+
+struct RunOptions {
+    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes fail with EFBIG
+    bool discard_stdout = false;            // stdout to /dev/null instead of captured
+    int time_limit_seconds = 60;            // killed (and reported as SIGKILL) after this
+    std::vector<std::string> environment;   // NAME=VALUE added to the child's environment
+};
+
+struct RunResult {
+    int exit_status = -1;  // -1 when ended by a signal
+    int signal = 0;        // the signal that ended it, 0 when it exited
+    std::string out;
+    std::string err;
+    long peak_rss_kb = 0;
+    double seconds = 0;
+    bool timed_out = false;
+};
+
+// Runs `quorvel` with `arguments` in the current directory and waits for it.
+inline RunResult run_program(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (options.file_size_limit) {
+            signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+            const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        const int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, STDIN_FILENO);
+        dup2(options.discard_stdout ? null_fd : out_pipe[1], STDOUT_FILENO);
+        dup2(err_pipe[1], STDERR_FILENO);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
+        std::vector<char*> argv;
+        const std::string program = quorvel_program();
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    RunResult result;
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open_pipes = 2;
+    const auto deadline = start + std::chrono::seconds(options.time_limit_seconds);
+    while (open_pipes > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(child, SIGKILL);
+            result.timed_out = true;
+            break;
+        }
+        if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                // Keep the first megabyte; a runaway trace must not fill the test's memory.
+                if (sinks[i]->size() < (1u << 20)) sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_pipes;
+            }
+        }
+    }
+    for (const pollfd& fd : fds)
+        if (fd.fd >= 0) close(fd.fd);
+    int status = 0;
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.peak_rss_kb = usage.ru_maxrss;
+    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+inline std::string describe(const RunResult& r) {
+    return "exit " + std::to_string(r.exit_status) + ", signal " + std::to_string(r.signal) +
+           (r.timed_out ? " (timed out)" : "") + ", stderr: " + r.err;
+}
+
+inline std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every regular file of a directory and its bytes, to compare before and after.
+inline std::map<std::string, std::string> snapshot(const std::filesystem::path& dir,
+                                                   const std::vector<std::string>& names) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : names) {
+        std::error_code ignored;
+        if (std::filesystem::exists(dir / name, ignored)) files[name] = file_bytes(dir / name);
+    }
+    return files;
+}
+
+inline bool running_as_root() { return geteuid() == 0; }
+
+// A tmpfs of `kilobytes` mounted on `dir` for the life of the object, when this
+// process may mount (root, and a sandbox that allows it); `mounted` says so.
+class SmallDisk {
+public:
+    SmallDisk(const std::filesystem::path& dir, int kilobytes) : dir_(dir) {
+        std::filesystem::create_directories(dir_);
+        const std::string options = "size=" + std::to_string(kilobytes) + "k";
+        mounted = mount("quorvel-test", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) umount2(dir_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    // Makes the mounted disk read-only from now on.
+    bool make_read_only() {
+        return mounted && mount("quorvel-test", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    // Fills the disk with a file until no more than `leave` bytes are free.
+    void fill_leaving(std::size_t leave) const {
+        const std::filesystem::path filler = dir_ / "FILLER";
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string block(4096, 'F');
+        std::size_t written = 0;
+        while (write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) written += block.size();
+        const std::size_t keep = written > leave ? written - leave : 0;
+        if (ftruncate(fd, static_cast<off_t>(keep)) != 0) keep_going();
+        close(fd);
+    }
+    bool mounted = false;
+
+private:
+    static void keep_going() {}  // a filler that cannot shrink only leaves less room
+    std::filesystem::path dir_;
+};
+
+}  // namespace hardening
