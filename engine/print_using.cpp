@@ -1,5 +1,6 @@
 #include "engine/print_using.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
