@@ -7,7 +7,8 @@
 //
 // The value is rounded half away from zero on its decimal digits (2.675 in
 // ##.## is 2.68), at most 16 significant digits as BASIC's double precision
-// shows them. Exponents are written with D, the double-precision letter;
+// shows them; from 10^16 on, a fixed field gives way to the number's PRINT form
+// after a % (% 1D+16). Exponents are written with D, the double-precision letter;
 // ^^^^^ gives a three-digit exponent as QuickBASIC has it. _ makes the next
 // character literal. Throws platform::Failure: Type mismatch (13) when a
 // string field (! & or \ \) comes before the first numeric field, Illegal

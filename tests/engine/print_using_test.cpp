@@ -153,12 +153,22 @@ TEST(FormatUsing, NonFiniteValueIsOverflow) {
     EXPECT_EQ(formatted_or_error("###.##", std::numeric_limits<double>::quiet_NaN()), "error 6");
 }
 
-// Large values show 16 significant digits, then zeros; commas group all of them.
+// A value shows at most 16 significant digits, then zeros; commas group all of them.
 TEST(FormatUsing, SixteenSignificantDigits) {
-    expect_cases({{"#####################", 1234567890123456789.0, "  1234567890123457000"},
-                  {"##,###,###,###,###.##", 0.1 + 0.2, "                 0.30"},
+    expect_cases({{"##,###,###,###,###.##", 0.1 + 0.2, "                 0.30"},
                   {"#.#################", 0.1 + 0.2, "0.30000000000000000"},
-                  {"##,###,###,###,###,###", 9007199254740993.0, " 9,007,199,254,740,992"}});
+                  {"#.##", 1.0049999999999999, "1.01"},
+                  {"##,###,###,###,###,###", 9007199254740991.0, " 9,007,199,254,740,991"},
+                  {"#################.##", 1234567890123456.7, " 1234567890123457.00"}});
+}
+
+// From 10^16 on a fixed field gives way to the number's free form after a %, text around it kept.
+TEST(FormatUsing, TenToTheSixteenAndMore) {
+    expect_cases({{"######################", 1e16, "% 1D+16"},
+                  {"$$###,###.##", -1234567890123456789.0, "%-1.234567890123457D+18"},
+                  {"Total **#.## end", 2.5e20, "Total % 2.5D+20 end"},
+                  {"##.##^^^^", 1e16, " 1.00D+16"},
+                  {"####################", 9999999999999998.0, "    9999999999999998"}});
 }
 
 }  // namespace
