@@ -1,5 +1,6 @@
 #include "engine/print_using.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -165,10 +166,28 @@ std::string exponent_form(double magnitude, const Field& f, int before) {
     return text.append(exponent_text(d.exponent - before + 1, f.exponent_digits));
 }
 
+// A value of 10^16 or more has no fixed-point form: BASIC writes it as PRINT
+// would (a space or its minus, then the shortest of its 16 digits in exponent
+// form) after a %, whatever the field asks for.
+constexpr double largest_fixed = 1e16;
+
+std::string free_form(double value) {
+    Digits d = significant_digits(std::fabs(value));
+    std::string digits = d.digits.substr(0, d.digits.find_last_not_of('0') + 1);
+    std::string text = value < 0 ? "%-" : "% ";
+    text.push_back(digits[0]);
+    if (digits.size() > 1) {
+        text.push_back('.');
+        text.append(digits, 1);
+    }
+    return text.append(exponent_text(d.exponent, 2));
+}
+
 std::string fill_field(double value, const Field& f) {
     if (f.before + (f.leading_plus ? 1 : 0) + (f.dollar ? 1 : 0) + (f.point ? 1 + f.decimals : 0) >
         max_field_positions)
         platform::fail(platform::error::illegal_function_call, location_format_using);
+    if (f.exponent_digits == 0 && std::fabs(value) >= largest_fixed) return free_form(value);
     bool negative = value < 0;
     int before = f.before;
     std::string text;
