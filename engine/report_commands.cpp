@@ -65,11 +65,12 @@ public:
 private:
     // Runs one command; false when it is a command error.
     bool execute(std::string_view item) {
-        switch (command_of(item)) {
-        case Command::AA: return accumulate(item);
-        case Command::SA: return accumulate(item);
-        case Command::ATL: return accumulate(item);
-        case Command::STL: return accumulate(item);
+        const Command command = command_of(item);
+        switch (command) {
+        case Command::AA:
+        case Command::SA:
+        case Command::ATL:
+        case Command::STL: return accumulate(command);
         case Command::PA: return print_formatted(true);
         case Command::PTL: return print_formatted(false);
         case Command::PTX: {
@@ -131,13 +132,13 @@ private:
     }
 
     // AA, SA, ATL, STL: both numbers, the trace, the test, then the effect.
-    bool accumulate(std::string_view item) {
+    bool accumulate(Command command) {
         const double source = reader_.read_number();
         const double target = reader_.read_number();
         trace_numbers(source, target);
         if (source < 1 || target < 1) return false;
         TotalsRegister& totals = state_.totals;
-        switch (command_of(item)) {
+        switch (command) {
         case Command::AA: totals.add_to_total(target, balance_of(state_.files, source)); break;
         case Command::SA: totals.subtract_from_total(target, balance_of(state_.files, source)); break;
         case Command::ATL: totals.add_to_total(target, totals.total_value(source)); break;
