@@ -54,6 +54,11 @@ int open_regular(const std::string& name, int flags, int location) {
     return fd;
 }
 
+// The byte offset of record n; true when it does not fit in a file offset.
+bool offset_of(std::int64_t n, std::int64_t length, std::int64_t& offset) {
+    return __builtin_mul_overflow(n - 1, length, &offset) || offset > std::numeric_limits<std::int64_t>::max() - length;
+}
+
 std::int64_t file_length(int fd, int location) {
     struct stat st {};
     if (fstat(fd, &st) != 0) fail_errno(location);
@@ -149,10 +154,17 @@ void RecordFile::remap(std::int64_t offset, std::int64_t bytes, int location) co
 }
 
 void RecordFile::read(std::int64_t n, char* out, int location) const {
-    if (fd_ < 0) fail(error::bad_file_mode, location);
     const auto length = static_cast<std::int64_t>(record_length_);
-    if (n < 1 || n > std::numeric_limits<std::int64_t>::max() / length) fail(error::bad_record_number, location);
-    const std::int64_t offset = (n - 1) * length;
+    std::int64_t offset = 0;
+    const bool addressable = n >= 1 && !offset_of(n, length, offset);
+    // The common case first: a whole record inside the mapped window.
+    if (addressable && offset >= window_start_ &&
+        offset + length <= window_start_ + static_cast<std::int64_t>(mapped_bytes_)) {
+        std::memcpy(out, map_ + (offset - window_start_), record_length_);
+        return;
+    }
+    if (fd_ < 0) fail(error::bad_file_mode, location);
+    if (!addressable) fail(error::bad_record_number, location);
     const std::int64_t present = std::clamp<std::int64_t>(length_ - offset, 0, length);
     if (present > 0) {
         if (map_ == nullptr || offset < window_start_ ||
@@ -160,7 +172,7 @@ void RecordFile::read(std::int64_t n, char* out, int location) const {
             remap(offset, present, location);
         std::memcpy(out, map_ + (offset - window_start_), static_cast<std::size_t>(present));
     }
-    std::memset(out + present, ' ', static_cast<std::size_t>(length - present));
+    if (present < length) std::memset(out + present, ' ', static_cast<std::size_t>(length - present));
 }
 
 std::string RecordFile::read(std::int64_t n, int location) const {
@@ -174,8 +186,8 @@ void RecordFile::write(std::int64_t n, std::string_view bytes, int location) {
     if (fd_ < 0) fail(error::bad_file_mode, location);
     if (access_ != Access::read_write) fail(error::permission_denied, location);
     const auto length = static_cast<std::int64_t>(record_length_);
-    if (n < 1 || n > std::numeric_limits<std::int64_t>::max() / length) fail(error::bad_record_number, location);
-    const std::int64_t offset = (n - 1) * length;
+    std::int64_t offset = 0;
+    if (n < 1 || offset_of(n, length, offset)) fail(error::bad_record_number, location);
     if (offset + length > length_) {
         grow(offset, bytes, location);
         return;
