@@ -20,7 +20,7 @@ namespace {
 
 // Large files are mapped a window at a time; small ones (the account and
 // scratch files) fit in one window whole.
-constexpr std::int64_t window_bytes = 4 << 20;
+constexpr std::int64_t window_bytes = 1 << 20;
 constexpr std::size_t sequential_buffer_bytes = 1 << 16;
 
 [[noreturn]] void fail_errno(int location) { fail(error_from_errno(errno), location); }
