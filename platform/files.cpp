@@ -36,11 +36,13 @@ std::string disk_name(const std::string& name) {
     return find_file(name).value_or(name);
 }
 
-int open_regular(const std::string& name, int flags, int location) {
+// Opens and checks that the name is a regular file; -1 with errno set when the
+// system refuses the open itself.
+int try_open_regular(const std::string& name, int flags, int location) {
     int fd;
     do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) fail_errno(location);
+    if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         const int saved = errno;
@@ -51,6 +53,12 @@ int open_regular(const std::string& name, int flags, int location) {
         ::close(fd);
         fail(error::bad_file_name, location);
     }
+    return fd;
+}
+
+int open_regular(const std::string& name, int flags, int location) {
+    const int fd = try_open_regular(name, flags, location);
+    if (fd < 0) fail_errno(location);
     return fd;
 }
 
@@ -91,20 +99,13 @@ void RecordFile::open(const std::string& name, std::size_t record_length, Access
     assert(record_length > 0);
     close();
     const std::string path = disk_name(name);
-    int fd = -1;
+    int fd;
     if (access == Access::read_only) {
-        // Try the plain open first, so an existing file on a read-only disk or
-        // in a read-only directory opens without asking to create anything.
-        do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
-        if (fd >= 0) {
-            ::close(fd);
-            fd = open_regular(path, O_RDONLY, location);
-        } else if (errno == ENOENT) {
-            fd = open_regular(path, O_RDONLY | O_CREAT, location);
-        } else {
-            fail_errno(location);
-        }
+        // The plain open first, so that an existing file on a read-only disk
+        // or in a read-only directory opens without asking to create anything.
+        fd = try_open_regular(path, O_RDONLY, location);
+        if (fd < 0 && errno == ENOENT) fd = try_open_regular(path, O_RDONLY | O_CREAT, location);
+        if (fd < 0) fail_errno(location);
     } else {
         fd = open_regular(path, O_RDWR | O_CREAT, location);
     }
