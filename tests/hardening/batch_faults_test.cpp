@@ -1,0 +1,261 @@
+// Faults met by a report run in the batch mode: a printer that refuses bytes,
+// a disk that fills while the scratch file is written, a scratch file that
+// cannot be created, read-only ledger files, binary and enormous report
+// files. Each lands where a run-time failure lands (exit status 4 and the
+// failure's name on stderr) or the report runs; the program never dies of a
+// signal and the ledger files stay byte for byte as they were.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "tests/hardening/fault_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hardening::RunOptions;
+using hardening::RunResult;
+
+constexpr int finished = 0;
+constexpr int command_error = 3;
+constexpr int run_time_failure = 4;
+
+// Prints an account's name and balance, then a total: every kind of printer output.
+const char* const report_text =
+    "PH,1\r\nPA,1,###,###.##\r\nLF\r\nAA,1,10\r\nAA,2,10\r\nPTL,10,TOTAL ###,###.##\r\nLF\r\n";
+
+class BatchFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.copy_sample("11-11.ACC");
+        dir.copy_sample("11-11.TRN");
+        dir.write("FAULTS.REP", report_text);
+        before = ledger();
+    }
+    std::map<std::string, std::string> ledger() const {
+        return hardening::snapshot(dir.path(), {"11-11.ACC", "11-11.TRN"});
+    }
+    RunResult run(const std::string& printer, const RunOptions& options = {}, const std::string& report = "FAULTS") {
+        return hardening::run_program({"run", "--ledger", "11-11", "--report", report, "--printer", printer}, options);
+    }
+    void expect_failure(const RunResult& r, int error_number, const std::string& what) {
+        EXPECT_EQ(r.signal, 0) << what << ": " << hardening::describe(r);
+        EXPECT_EQ(r.exit_status, run_time_failure) << what << ": " << hardening::describe(r);
+        EXPECT_NE(r.err.find(platform::error_name(error_number)), std::string::npos)
+            << what << ": stderr does not name " << platform::error_name(error_number) << ": " << r.err;
+        EXPECT_EQ(ledger(), before) << what << ": a ledger file changed";
+    }
+    test_support::TempDir dir;
+    std::map<std::string, std::string> before;
+};
+
+TEST_F(BatchFaults, APrinterThatRefusesBytesEndsTheRunAsARunTimeFailure) {
+    // The printer of the interactive program ($QUORVEL_PRINTER) is opened at the
+    // first byte, so the failure comes at the report's first print, after the
+    // balances: the scratch file stays, as after any failure during a report.
+    fs::create_directory(dir.path() / "PRINTER.DIR");
+    const struct {
+        std::string destination;
+        int error_number;
+    } cases[] = {
+        {"/dev/full", platform::error::out_of_paper},
+        {(dir.path() / "PRINTER.DIR").string(), platform::error::bad_file_name},
+        {(dir.path() / "NO-SUCH-DIR" / "LPT1.PRN").string(), platform::error::path_not_found},
+        // Opens for root but refuses every byte; refused at the opening for anyone else.
+        {"/proc/version", hardening::running_as_root() ? platform::error::device_fault : platform::error::permission_denied},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir.path() / "LEDGTEMP.DAT");
+        RunOptions options;
+        options.environment = {"QUORVEL_PRINTER=" + c.destination};
+        const RunResult r = hardening::run_program({"run", "--ledger", "11-11", "--report", "FAULTS"}, options);
+        expect_failure(r, c.error_number, c.destination);
+        EXPECT_TRUE(dir.exists("LEDGTEMP.DAT")) << c.destination;
+        // The trace shows the commands up to the one whose print was refused.
+        EXPECT_NE(r.out.find("PH"), std::string::npos) << c.destination << ": " << r.out;
+        EXPECT_EQ(r.out.find("PA"), std::string::npos) << c.destination << ": " << r.out;
+    }
+}
+
+TEST_F(BatchFaults, APrinterFileThatCannotBeEmptiedFailsBeforeTheRun) {
+    // --printer empties its file before the run; a path that cannot be opened
+    // stops the run before any ledger file is opened.
+    const RunResult r = run((dir.path() / "NO-SUCH-DIR" / "LPT1.PRN").string());
+    expect_failure(r, platform::error::file_not_found, "missing directory");
+    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
+}
+
+TEST_F(BatchFaults, APrinterFileWithoutWritePermission) {
+    if (hardening::running_as_root()) GTEST_SKIP() << "root writes a file whatever its permission bits say";
+    dir.write("LPT1.PRN", "");
+    fs::permissions(dir.path() / "LPT1.PRN", fs::perms::owner_read);
+    expect_failure(run("LPT1.PRN"), platform::error::permission_denied, "read-only printer file");
+}
+
+TEST_F(BatchFaults, AScratchFileThatMeetsTheFileSizeLimitIsDiskFull) {
+    // The scratch file needs 10000 bytes; the limit stops it at 4096.
+    RunOptions options;
+    options.file_size_limit = 4096;
+    const RunResult r = run((dir.path() / "LPT1.PRN").string(), options);
+    expect_failure(r, platform::error::disk_full, "file size limit");
+    EXPECT_FALSE(dir.exists("LPT1.PRN") && !dir.read("LPT1.PRN").empty()) << "printed before the balances were done";
+}
+
+TEST_F(BatchFaults, AScratchFileOnADiskThatFillsIsDiskFull) {
+    const fs::path disk = dir.path() / "SMALL";
+    hardening::SmallDisk small(disk, 64);
+    if (!small.mounted) GTEST_SKIP() << "cannot mount a tmpfs here (needs root and a sandbox that allows it)";
+    fs::copy_file(dir.path() / "11-11.ACC", disk / "11-11.ACC");
+    fs::copy_file(dir.path() / "11-11.TRN", disk / "11-11.TRN");
+    fs::copy_file(dir.path() / "FAULTS.REP", disk / "FAULTS.REP");
+    small.fill_leaving(4096);
+    const fs::path previous = fs::current_path();
+    fs::current_path(disk);
+    const RunResult r = run("/dev/null");
+    fs::current_path(previous);
+    EXPECT_EQ(r.signal, 0) << hardening::describe(r);
+    EXPECT_EQ(r.exit_status, run_time_failure) << hardening::describe(r);
+    EXPECT_NE(r.err.find(platform::error_name(platform::error::disk_full)), std::string::npos) << r.err;
+    EXPECT_EQ(hardening::snapshot(disk, {"11-11.ACC", "11-11.TRN"}), before);
+}
+
+TEST_F(BatchFaults, AScratchFileThatCannotBeCreated) {
+    // A directory of the scratch file's name stands in its way.
+    fs::create_directory(dir.path() / "LEDGTEMP.DAT");
+    expect_failure(run("/dev/null"), platform::error::bad_file_name, "directory named LEDGTEMP.DAT");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "LEDGTEMP.DAT"));
+}
+
+TEST_F(BatchFaults, AScratchFileInAReadOnlyDirectory) {
+    // Root passes over permission bits, so it gets a read-only disk instead.
+    const fs::path ro = dir.path() / "RO";
+    hardening::SmallDisk disk(ro, 256);
+    if (hardening::running_as_root() && !disk.mounted)
+        GTEST_SKIP() << "root ignores directory permissions and no tmpfs can be mounted here";
+    fs::create_directories(ro);
+    for (const char* name : {"11-11.ACC", "11-11.TRN", "FAULTS.REP"}) fs::copy_file(dir.path() / name, ro / name);
+    if (disk.mounted)
+        ASSERT_TRUE(disk.make_read_only());
+    else
+        fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path previous = fs::current_path();
+    fs::current_path(ro);
+    const RunResult r = run("/dev/null");
+    fs::current_path(previous);
+    EXPECT_EQ(r.signal, 0) << hardening::describe(r);
+    EXPECT_EQ(r.exit_status, run_time_failure) << hardening::describe(r);
+    EXPECT_NE(r.err.find(platform::error_name(platform::error::permission_denied)), std::string::npos) << r.err;
+    EXPECT_EQ(hardening::snapshot(ro, {"11-11.ACC", "11-11.TRN"}), before);
+    EXPECT_FALSE(fs::exists(ro / "LEDGTEMP.DAT"));
+    if (!disk.mounted) fs::permissions(ro, fs::perms::owner_all);  // so the directory can be removed
+}
+
+TEST_F(BatchFaults, ReadOnlyLedgerFilesStillGiveTheReport) {
+    const RunResult writable = run((dir.path() / "WRITABLE.PRN").string());
+    ASSERT_EQ(writable.exit_status, finished) << hardening::describe(writable);
+    const std::string expected = dir.read("WRITABLE.PRN");
+    ASSERT_FALSE(expected.empty());
+
+    // As root, permission bits do not stop a write, so the ledger files become
+    // links into a read-only disk, which stops even root.
+    const fs::path ro = dir.path() / "RO";
+    hardening::SmallDisk disk(ro, 64);
+    if (disk.mounted) {
+        for (const char* name : {"11-11.ACC", "11-11.TRN"}) {
+            fs::copy_file(dir.path() / name, ro / name);
+            fs::remove(dir.path() / name);
+            fs::create_symlink(ro / name, dir.path() / name);
+        }
+        ASSERT_TRUE(disk.make_read_only());
+    } else {
+        for (const char* name : {"11-11.ACC", "11-11.TRN"}) fs::permissions(dir.path() / name, fs::perms::owner_read);
+    }
+    const RunResult r = run((dir.path() / "READONLY.PRN").string());
+    EXPECT_EQ(r.exit_status, finished) << hardening::describe(r);
+    EXPECT_EQ(dir.read("READONLY.PRN"), expected);
+    EXPECT_EQ(ledger(), before);
+    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
+}
+
+TEST_F(BatchFaults, BinaryReportFilesEndInAnyOfTheThreeWaysButNeverASignal) {
+    std::mt19937 random(7);
+    std::vector<std::string> reports;
+    for (int i = 0; i < 12; ++i) {
+        std::string bytes(1 + random() % 3000, '\0');
+        for (char& b : bytes) b = static_cast<char>(random() % 256);
+        reports.push_back(bytes);
+    }
+    // Valid commands with binary bytes in their arguments and text.
+    reports.push_back(std::string("PTX,\0\x1a\xff\r\r\nAA,1\0,2\r\nLF\r\n", 22));
+    reports.push_back(std::string("PA,1,#\0#\r\nPS,1\xff\r\n\x1a\x1a\x1a", 20));
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        dir.write("BINARY.REP", reports[i]);
+        RunOptions options;
+        options.discard_stdout = true;
+        const RunResult r = run("/dev/null", options, "BINARY");
+        EXPECT_EQ(r.signal, 0) << "report " << i << ": " << hardening::describe(r);
+        EXPECT_TRUE(r.exit_status == finished || r.exit_status == command_error || r.exit_status == run_time_failure)
+            << "report " << i << ": " << hardening::describe(r);
+        EXPECT_EQ(ledger(), before) << "report " << i;
+    }
+}
+
+TEST_F(BatchFaults, AReportLineOf100MegabytesFinishesInBoundedTimeAndMemory) {
+    // One line of 100 MB, as a comment, as printed text, as an unknown
+    // command, and as a last line without a line end: each run ends as its
+    // commands say, with memory in proportion to the line (it is read whole)
+    // and no more.
+    constexpr std::size_t line = 100'000'000;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long memory_factor = 6;  // the sanitizer's shadow and quarantine
+#else
+    constexpr long memory_factor = 3;
+#endif
+    const std::string body(line, 'A');
+    const struct {
+        const char* what;
+        std::string head, tail;
+        int exit_status;
+        std::uintmax_t printed;  // bytes: the text, a line end from LF, the closing form feed and line end
+    } cases[] = {
+        {"comment", "REM,", "\r\nLF\r\n", finished, 2 + 3},
+        {"printed text", "PTX,", "\r\nLF\r\n", finished, line + 2 + 3},
+        {"unknown command", "XX", "\r\n", command_error, 3},
+        {"no line end", "PTX,", "", finished, line + 3},
+    };
+    for (const auto& c : cases) {
+        dir.write("HUGE.REP", c.head + body + c.tail);
+        RunOptions options;
+        options.discard_stdout = true;
+        options.time_limit_seconds = 120;
+        const fs::path printout = dir.path() / "HUGE.PRN";
+        const RunResult r = run(printout.string(), options, "HUGE");
+        EXPECT_EQ(r.exit_status, c.exit_status) << c.what << ": " << hardening::describe(r);
+        EXPECT_LT(r.peak_rss_kb, memory_factor * static_cast<long>(line / 1024) + 65536) << c.what;
+        EXPECT_EQ(fs::file_size(printout), c.printed) << c.what;
+        EXPECT_EQ(ledger(), before) << c.what;
+    }
+    fs::remove(dir.path() / "HUGE.REP");
+    fs::remove(dir.path() / "HUGE.PRN");
+}
+
+TEST_F(BatchFaults, AMillionEmptyItemsOnOneLineRunAsAMillionBlankCommands) {
+    dir.write("COMMAS.REP", std::string(1'000'000, ',') + "\r\nPTX,END\r\n");
+    RunOptions options;
+    options.discard_stdout = true;
+    const RunResult r = run((dir.path() / "COMMAS.PRN").string(), options, "COMMAS");
+    EXPECT_EQ(r.exit_status, finished) << hardening::describe(r);
+    EXPECT_EQ(dir.read("COMMAS.PRN"), "END\x0c\r\n");
+}
+
+}  // namespace
