@@ -2,8 +2,10 @@
 // the file, at a command error, or with a platform::Failure; anything else (a
 // crash, a hang, another exception, a sanitizer report) is a finding. The
 // ledger files are never changed, a finished report deletes LEDGTEMP.DAT and
-// a finished or failed-command report ends its printout with a form feed.
+// a finished or failed-command report ends its printout with a form feed,
+// closes its files, and leaves every total a whole number of cents.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -92,7 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const platform::Failure&) {
         ending = failed;  // the general error screen, then the main menu
     }
+    if (ending != failed && (state.files.is_open() || state.report_file.is_open()))
+        fuzz_support::finding("a report that ended without a failure left a file open");
+    if (ending == command_error && state.command_count != 0)
+        fuzz_support::finding("the command error report did not set command_count back to 0");
     engine::close_all_files(state);  // the main menu's close-all
+
+    // Every total holds a whole number of cents (where a double can tell).
+    for (int t = 1; t <= 1000; ++t) {
+        const double cents = state.totals.at(t) * 100;
+        if (std::fabs(cents) < 1e12 && std::fabs(cents - std::round(cents)) > 1e-3)
+            fuzz_support::finding("a total is not a whole number of cents");
+    }
 
     if (fuzz_support::read_file("11-11.ACC") != ledger_accounts()) fuzz_support::finding("the account file was changed");
     if (fuzz_support::read_file("11-11.TRN") != ledger_transactions())
