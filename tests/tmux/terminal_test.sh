@@ -109,6 +109,13 @@ wait_for "KEY 1: 98"
 tm send-keys -t probe Q
 check_restored "after resizing"
 
+# --- A frame held back by the frame limit shows while the program waits --------
+run_probe held
+wait_for "FRAME 2" 2
+screen_text | grep -q "POLL ENDED" && fail "the held-back frame was shown only after the wait"
+tm send-keys -t probe Q
+check_restored "after the held frame"
+
 # --- Every other way out restores the terminal ------------------------------------
 for signal in TERM HUP INT QUIT SEGV; do
     run_probe keys

@@ -16,7 +16,7 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     echo "--- the screen at the failure:" >&2
-    tm capture-pane -p -t probe 2>/dev/null >&2 || true
+    tm capture-pane -p -t probe >&2 2>/dev/null || true
     exit 1
 }
 
