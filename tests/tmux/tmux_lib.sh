@@ -5,7 +5,10 @@
 export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 
-tm() { tmux -L "$tmux_socket" -f /dev/null "$@"; }
+# Each start_pane gets a server of its own: a server that is still shutting
+# down could otherwise take the next one's first command with it.
+tmux_run=0
+tm() { tmux -L "$tmux_socket-$tmux_run" -f /dev/null "$@"; }
 
 cleanup() {
     tm kill-server 2>/dev/null || true
@@ -23,6 +26,7 @@ fail() {
 # start_pane COMMAND...: a fresh 80x25 session running the command under sh.
 start_pane() {
     tm kill-server 2>/dev/null || true
+    tmux_run=$((tmux_run + 1))
     tm new-session -d -x 80 -y 25 -s probe "$*"
 }
 
