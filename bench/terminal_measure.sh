@@ -66,7 +66,7 @@ for kind in typical worst; do
     fi
 done
 
-for wait_ms in 0 10 30; do
+for wait_ms in 0 10 30 90; do
     start_gated animate "$wait_ms"
     wait_for "╔"
     pid=$(tm display -p -t probe '#{pane_pid}')
