@@ -17,8 +17,8 @@ source "$source_dir/tests/tmux/tmux_lib.sh"
 legend="     F1-EXIT  F2-BACK  F3-CONSOLE (SCREEN)  F4-PRINTER  F5-SKIP  F6-SAVE"
 
 run_demo() {
-    rm -f "$work/before" "$work/after" "$work/status" "$work/result"
-    start_pane "stty -g > $work/before; TERM=xterm-256color $demo $work/result; echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
+    rm -f "$work/before" "$work/after" "$work/status" "$work/result" "$work/pid"
+    start_pane "stty -g > $work/before; TERM=xterm-256color $(launched "$demo $work/result"); echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
 }
 
 repeat() { local out="" i; for ((i = 0; i < $2; i++)); do out+=$1; done; printf '%s' "$out"; }

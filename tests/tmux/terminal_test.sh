@@ -17,8 +17,8 @@ source "$source_dir/tests/tmux/tmux_lib.sh"
 # before and after it and its exit status, then stays so the pane can be read.
 probe_term=xterm-256color
 run_probe() {
-    rm -f "$work/before" "$work/after" "$work/status" "$work/keys"
-    start_pane "ulimit -c 0; stty -g > $work/before; TERM=$probe_term $probe $*; echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
+    rm -f "$work/before" "$work/after" "$work/status" "$work/keys" "$work/pid"
+    start_pane "ulimit -c 0; stty -g > $work/before; TERM=$probe_term $(launched "$probe $*"); echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
 }
 
 # The terminal is as it was: settings, main screen, cursor shown, keypad off.
@@ -32,14 +32,14 @@ check_restored() {
 # --- Every glyph, the colours, the bottom-right cell ---------------------------
 run_probe keys "$work/keys"
 wait_for GLYPHS
-expected=$(python3 - <<'PY'
-# Codes 1-31 and 127 are the PC's glyphs; 128-255 as Python's own code page 437 table has them.
-low = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-text = low + "".join(chr(c) for c in range(32, 127)) + "⌂" + bytes(range(128, 256)).decode("cp437")
-for row in range(8):
-    print(("    " + text[row * 32:row * 32 + 32]).rstrip(" "))
-PY
-)
+# Codes 1-31 and 127 are the PC's glyphs; 128-255 as the C library's code page 437 table has them.
+glyphs=" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+for ((code = 32; code < 127; code++)); do glyphs+=$(printf "\\x$(printf %x $code)"); done
+glyphs+="⌂$(for ((code = 128; code < 256; code++)); do printf "\\x$(printf %x $code)"; done | iconv -f CP437 -t UTF-8)"
+expected=$(for ((row = 0; row < 8; row++)); do
+    line="    ${glyphs:$((row * 32)):32}"
+    echo "${line%"${line##*[! ]}"}"
+done)
 actual=$(screen_text | sed -n 3,10p | sed 's/ *$//')
 [[ $actual == "$expected" ]] || fail "glyph rows differ:
 $(diff <(echo "$expected") <(echo "$actual"))"

@@ -51,15 +51,12 @@ wait_file() {
     done
 }
 
-# The process the pane's shell started (the program under test).
+# launched COMMAND: a shell command that runs COMMAND as a process whose id
+# program_pid can tell.
+launched() { printf "sh -c 'echo \$\$ > %s/pid; exec %s'" "$work" "$*"; }
 program_pid() {
-    local shell_pid end=$((SECONDS + 10)) pid
-    shell_pid=$(tm display -p -t probe '#{pane_pid}')
-    until pid=$(pgrep -n -P "$shell_pid"); do
-        ((SECONDS < end)) || fail "the program did not start"
-        sleep 0.05
-    done
-    echo "$pid"
+    wait_file "$work/pid"
+    cat "$work/pid"
 }
 
 pane_flags() { tm display -p -t probe '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}'; }
