@@ -48,6 +48,9 @@ check_normal_colours() {  # ROW: nothing on the row in the field colours
 key() { tm send-keys -t probe "$@"; }
 
 run_demo
+# Every byte the program sends, to count its bells.
+tm pipe-pane -t probe -O "cat > $work/sent"
+bells() { tr -cd '\a' < "$work/sent" | wc -c; }
 wait_for "Type a letter:"
 
 # --- The four box styles --------------------------------------------------------
@@ -91,6 +94,10 @@ key Escape
 key Up
 key s
 wait_cells 7 47 "LEDGERS░░░░░"
+# Escape and the cursor key are refused with a bell each, and nothing else.
+end=$((SECONDS + 5))
+while (($(bells) < 2 && SECONDS < end)); do sleep 0.05; done
+[[ $(bells) -eq 2 ]] || fail "$(bells) bells for Escape and Up, not 2"
 key F3
 wait_for "ROUND 1 B [LEDGERS] 3"
 [[ $(cells 7 47 12) == "LEDGERS     " ]] || fail "field B after F3: '$(cells 7 47 12)'"
