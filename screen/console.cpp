@@ -34,10 +34,15 @@ void Console::set_colours(int fg, int bg, int border) {
     }
 }
 
+// The wrap is deferred: a character written in column 80 leaves the cursor
+// behind it, and only the next character moves to the row below. So filling a
+// row up to column 80 (the frames that reach (24, 80), the menu's bottom band)
+// never scrolls the screen.
 void Console::put(unsigned char character) {
+    if (column_ == screen_columns) next_row();
     cells_[row_ * screen_columns + column_] =
         Cell{character, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
-    if (++column_ == screen_columns) next_row();
+    ++column_;
 }
 
 void Console::write_text(std::string_view cp437) {

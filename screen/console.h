@@ -68,7 +68,8 @@ public:
     void end_line();
     void centre_text(int row, std::string_view cp437);
     int cursor_row() const { return row_ + 1; }
-    int cursor_column() const { return column_ + 1; }
+    // Column 80 also while a wrap is pending behind a write that filled column 80.
+    int cursor_column() const { return (column_ < screen_columns ? column_ : screen_columns - 1) + 1; }
 
     // Keyboard and speaker; each presents the screen first when it matters.
     std::string poll_key(int wait_ms = 0);  // key text or empty
@@ -96,7 +97,7 @@ private:
     ConsoleDevice& device_;
     std::array<Cell, screen_rows * screen_columns> cells_{};
     int row_ = 0;     // 0-based inside
-    int column_ = 0;  // 0-based inside
+    int column_ = 0;  // 0-based inside; 80 while a wrap is pending
     int fg_ = 7;
     int bg_ = 0;
     int border_ = 0;

@@ -24,6 +24,31 @@ TEST(Console, WriteTextWrapsAtColumn80) {
     EXPECT_EQ(console.cursor_column(), 3);
 }
 
+// Filling a row up to column 80 moves nothing: the next character, not the
+// 80th, goes to the row below, so a frame reaching (24, 80) never scrolls.
+TEST(Console, WriteToColumn80DefersTheWrap) {
+    VirtualDevice device;
+    Console console{device};
+    console.clear_screen();
+    console.move_cursor(1, 1);
+    console.write_text("top");
+    console.move_cursor(24, 1);
+    console.write_text(std::string(80, 'x'));
+    EXPECT_EQ(console.row_text(1).substr(0, 3), "top");
+    EXPECT_EQ(console.row_text(24), std::string(80, 'x'));
+    EXPECT_EQ(console.cursor_row(), 24);
+    EXPECT_EQ(console.cursor_column(), 80);
+    console.write_text("y");  // now the row is passed: rows 1-24 scroll
+    EXPECT_EQ(console.row_text(23), std::string(80, 'x'));
+    EXPECT_EQ(console.row_text(24).substr(0, 2), "y ");
+    // A line end right behind column 80 goes to the next row, with no empty row between.
+    console.move_cursor(5, 1);
+    console.write_text(std::string(80, 'z'));
+    console.end_line();
+    EXPECT_EQ(console.cursor_row(), 6);
+    EXPECT_EQ(console.cursor_column(), 1);
+}
+
 // end_line on row 24 scrolls rows 1-24 up, blanks row 24 in the current
 // colours, and leaves row 25 where it is.
 TEST(Console, EndLineScrollsRowsOneToTwentyFour) {
