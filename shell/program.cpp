@@ -38,6 +38,7 @@ Step run_step(Program& program, Step step) {
 int run_steps(Program& program, Step first) {
     Step step = first;
     while (step != Step::end_program) {
+        if (program.step_observer) program.step_observer(step);
         try {
             step = run_step(program, step);
         } catch (const platform::Failure& failure) {

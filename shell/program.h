@@ -40,6 +40,9 @@ struct Program {
     // milliseconds. A key ends the wait at once, so the answer is immediate;
     // the wait only keeps the animation watchable and the processor idle.
     int title_pass_ms = 90;
+
+    // Called by the step loop before each step; lets a watcher follow the flow.
+    std::function<void(Step)> step_observer;
 };
 
 // Runs one step and names the next.
