@@ -61,28 +61,44 @@ struct LedgerFiles {
 };
 
 // Opens the account file, the transaction file and LEDGTEMP.DAT, in that order,
-// creating any that is missing, and measures transaction_count.
+// creating any that is missing, and measures transaction_count. The names are
+// looked up without regard to case. The account and transaction files are
+// opened read-only, so they work on a read-only disk and no fault can write
+// them; the scratch file is opened for reading and writing, never emptied.
 void open_ledger_files(LedgerFiles& files, const LedgerName& name);
 void close_ledger_files(LedgerFiles& files) noexcept;
 
 // The record number that an account number read from a file or a report means:
-// rounded to the nearest whole number, a half away from zero.
-std::int64_t record_number(double account);
+// rounded to the nearest whole number, a half away from zero (2.5 is record 3,
+// 0.5 record 1). Not a number, or a value that rounds below 1 or above
+// 2147483647, fails with bad record number at `location`.
+inline constexpr int record_number_location = 130;
+std::int64_t record_number(double account, int location = record_number_location);
+
+// A read beyond the end of a file (an account file with fewer than 1000
+// records, report commands that name account 1500) gives a record of spaces:
+// no type letter, a name of spaces, and balances that read as 0. A record
+// number below 1 fails with bad record number.
 
 AccountRecord read_account(const LedgerFiles& files, std::int64_t n);
 TransactionRecord read_transaction(const LedgerFiles& files, std::int64_t i);
 std::string read_scratch(const LedgerFiles& files, std::int64_t n);
-// Stores the text (a number_text, or empty for ten spaces) as scratch record n.
+// Stores the text (a number_text, or empty for ten spaces) as scratch record n,
+// filled out with spaces on the right, at once. A text longer than 10
+// characters fails (overflow) rather than being cut.
 void write_scratch(LedgerFiles& files, std::int64_t n, std::string_view text);
 inline std::int64_t transaction_count(const LedgerFiles& files) { return files.transaction_count; }
 
 // Removes LEDGTEMP.DAT from the current directory.
 void delete_scratch_file();
 
-// Reads a numeric field: leading spaces, an optional sign, digits with at most
-// one decimal point, an optional exponent as number_text writes it; reading
-// stops at the first character that cannot continue the number, and a text
-// without digits reads as 0.
+// Reads a numeric field: leading spaces, an optional sign ("+" or "-"), digits
+// with at most one decimal point, an optional exponent as number_text writes
+// it ("E" or "e", an optional sign, digits: 1.5E-8, 2E15); reading stops at
+// the first character that cannot continue the number, so "12AB" reads 12 and
+// "12E" reads 12. A text without digits (empty, spaces, "-", ".") reads as 0.
+// The value is the double nearest to the decimal text; one too large for a
+// double reads as an infinity, which number_text refuses.
 double parse_number(std::string_view text);
 
 }  // namespace engine

@@ -3,7 +3,9 @@
 // fixed-length records addressed by number (record n starts at byte
 // (n - 1) * length); a SequentialFile is a text file read from its start. Every
 // operation that fails throws platform::Failure with the location its caller
-// passes, so each step that can fail reports its own place.
+// passes, so each step that can fail reports its own place. A bare name is
+// looked up in the current directory without regard to case
+// (platform/directory.h); any other name is used as given.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +28,9 @@ public:
     RecordFile& operator=(RecordFile&& other) noexcept;
     ~RecordFile();
 
-    // Opens (creating an empty file when the name does not exist yet).
+    // Opens the file (creating an empty one when the name does not exist yet);
+    // a name that is not a regular file fails with bad file name. A read-only
+    // file is opened O_RDONLY, so nothing can ever write it.
     void open(const std::string& name, std::size_t record_length, Access access, int location);
     void close() noexcept;
     bool is_open() const { return fd_ >= 0; }
@@ -44,15 +48,22 @@ public:
     void write(std::int64_t n, std::string_view bytes, int location);
 
 private:
+    // The file is reached through a window mapped into memory (the whole file
+    // when it is small), so record reads and writes cost no system call each;
+    // a window of a large file moves as the reads move, which keeps the memory
+    // in use small however long the file is. Only bytes below length_ are ever
+    // touched through the map. A write beyond the end grows the file with
+    // pwrite, so a full disk is a failure and never a fault on a mapped page.
+    void remap(std::int64_t offset, std::int64_t bytes, int location) const;
+    void grow(std::int64_t offset, std::string_view bytes, int location);
+
     int fd_ = -1;
     std::size_t record_length_ = 0;
     Access access_ = Access::read_only;
-    // Files are mapped into memory once they are open, so the record reads and
-    // writes of the balance computation cost no system call each.
-    char* map_ = nullptr;
-    std::size_t mapped_bytes_ = 0;
-    std::int64_t length_ = 0;
-    void remap(std::int64_t needed, int location);
+    std::int64_t length_ = 0;                // the file's length: measured at open, kept by our writes
+    mutable char* map_ = nullptr;            // the window, or null
+    mutable std::int64_t window_start_ = 0;  // file offset of map_[0], a multiple of the page size
+    mutable std::size_t mapped_bytes_ = 0;   // bytes of the window that lie within the file
 };
 
 // A text file read from its start, byte by byte or line by line.

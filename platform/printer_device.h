@@ -4,6 +4,15 @@
 // path that the environment variable QUORVEL_PRINTER names. Each send is
 // written through at once, so the operation whose bytes were refused is the one
 // that fails.
+//
+// A refused send throws Failure with the caller's location and one of:
+//   70 Permission denied  the destination may not be opened for writing
+//   76 Path not found     a directory on the way to it is missing
+//   64 Bad file name      the destination is a directory or an unusable name
+//   24 Device timeout     nobody at the other end (a device that is gone, a pipe no one reads)
+//   27 Out of paper       no room for the bytes (the lp driver's out-of-paper, a full disk, /dev/full)
+//   25 Device fault       the device refused them (printer off line or in error, a closed pipe)
+//   57 Device I/O error   anything else
 
 #include <string>
 #include <string_view>
@@ -20,11 +29,17 @@ public:
 // The destination of the interactive program: $QUORVEL_PRINTER, or LPT1.PRN.
 std::string printer_destination();
 
+// The error number for a printer opening or write that failed with errno_value.
+int printer_error_from_errno(int errno_value);
+
 class FilePrinter : public PrinterDevice {
 public:
     enum class Mode { append, truncate };
     // Nothing is opened until the first send; truncate mode empties the file at
-    // that first opening only.
+    // that first opening only. A failed opening is tried again at the next send
+    // (the printer may have been switched on since); after a refused write the
+    // destination is closed and opened afresh at the next send. Bytes of a send
+    // that were written before a refusal stay written; the rest are dropped.
     FilePrinter(std::string path, Mode mode);
     FilePrinter(const FilePrinter&) = delete;
     FilePrinter& operator=(const FilePrinter&) = delete;
@@ -33,9 +48,13 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    void open_destination(int location);
+    void close_destination();
+
     std::string path_;
     Mode mode_;
     int fd_ = -1;
+    bool opened_before_ = false;
 };
 
 }  // namespace platform

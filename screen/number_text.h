@@ -3,20 +3,40 @@
 // the sign position ("-" or a space), then the magnitude, no trailing space, in
 // at most 10 characters, reading back through parse_number as the same value
 // (or, when no 10-character text can, as the same value to the cent).
-// format_number is how every number is shown on the screen: number_text and
-// one trailing space.
+// format_number is how every number is shown on the screen: the same sign
+// position and magnitude, with no limit on its length, and one trailing space.
+//
+// The magnitude is written as the old BASIC wrote it:
+//  - a whole value as its digits, no point, no leading zeros ("0" for zero);
+//  - a fraction with a point and no "0" before it: .5, -.25, 12.5, 1234.56;
+//  - an exponent form only when the plain form does not fit: a digit, the
+//    other digits after a point, "E", a "-" for a negative exponent and the
+//    exponent's digits without leading zeros: 1.5E-8, 2E15, 1.25E11.
+// Of the texts that fit, number_text takes the shortest plain text that reads
+// back as exactly the value; else the shortest exponent text that does; else
+// the value rounded to whole cents (half a cent away from zero), plain or in
+// exponent form. Rounding to cents never turns a value
+// into "-0": a value that is 0 to the cent is written " 0".
 
+#include <cstddef>
 #include <string>
 
 namespace screen {
 
 inline constexpr std::size_t number_text_width = 10;
 
-// Throws platform::Failure (Overflow) when no text of 10 characters holds the
-// value to the cent.
-std::string number_text(double x);
+// Where a number_text overflow is reported when the caller names no step of
+// its own.
+inline constexpr int number_text_location = 299;
 
-// Appends format_number of x to out; for the counters of long loops.
+// Throws platform::Failure (Overflow) at `location` when no text of 10
+// characters holds the value to the cent (-1234567.89, 12345678901, an
+// infinity or NaN): cutting the text would change the value it stores.
+std::string number_text(double x, int location = number_text_location);
+
+// Appends format_number of x to out; for the counters of long loops. Never
+// fails: whole values are their digits however long ("12345678901 "); an
+// infinity or NaN shows as " INF " / "-INF " / " NAN ".
 void append_format_number(std::string& out, double x);
 std::string format_number(double x);
 

@@ -1,0 +1,219 @@
+#include "engine/ledger_files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "platform/directory.h"
+#include "platform/failure.h"
+
+namespace engine {
+namespace {
+
+constexpr int location_open_accounts = 101;
+constexpr int location_open_transactions = 102;
+constexpr int location_open_scratch = 103;
+constexpr int location_count_transactions = 104;
+constexpr int location_read_account = 111;
+constexpr int location_read_transaction = 112;
+constexpr int location_read_scratch = 113;
+constexpr int location_write_scratch = 114;
+constexpr int location_scratch_text = 115;
+constexpr int location_delete_name = 120;
+constexpr int location_delete_scratch = 121;
+
+std::string field(std::string_view bytes, std::size_t offset, std::size_t width) {
+    std::string out(width, ' ');
+    if (offset < bytes.size()) bytes.substr(offset, width).copy(out.data(), width);
+    return out;
+}
+
+void put_field(std::string& out, std::size_t offset, std::size_t width, std::string_view text) {
+    text.substr(0, width).copy(out.data() + offset, width);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+// ------------------------------------------------------------------ records
+
+AccountRecord parse_account_record(std::string_view bytes) {
+    AccountRecord r;
+    r.account_name = field(bytes, 0, 25);
+    r.type_letter = bytes.size() > 25 ? bytes[25] : ' ';
+    r.stored_balance = field(bytes, 26, 10);
+    return r;
+}
+
+std::string account_record_bytes(const AccountRecord& record) {
+    std::string out(account_record_length, ' ');
+    put_field(out, 0, 25, record.account_name);
+    out[25] = record.type_letter;
+    put_field(out, 26, 10, record.stored_balance);
+    return out;
+}
+
+TransactionRecord parse_transaction_record(std::string_view bytes) {
+    TransactionRecord r;
+    r.date = field(bytes, 0, 8);
+    r.debit_account = field(bytes, 8, 5);
+    r.credit_account = field(bytes, 13, 5);
+    r.amount = field(bytes, 18, 10);
+    r.description = field(bytes, 28, 25);
+    return r;
+}
+
+std::string transaction_record_bytes(const TransactionRecord& record) {
+    std::string out(transaction_record_length, ' ');
+    put_field(out, 0, 8, record.date);
+    put_field(out, 8, 5, record.debit_account);
+    put_field(out, 13, 5, record.credit_account);
+    put_field(out, 18, 10, record.amount);
+    put_field(out, 28, 25, record.description);
+    return out;
+}
+
+// -------------------------------------------------------------------- files
+
+void open_ledger_files(LedgerFiles& files, const LedgerName& name) {
+    using platform::RecordFile;
+    files.transaction_count = 0;
+    files.accounts.open(platform::resolve_name(name + ".ACC", location_open_accounts), account_record_length,
+                        RecordFile::Access::read_only, location_open_accounts);
+    files.transactions.open(platform::resolve_name(name + ".TRN", location_open_transactions),
+                            transaction_record_length, RecordFile::Access::read_only, location_open_transactions);
+    files.scratch.open(platform::resolve_name(scratch_file_name, location_open_scratch), scratch_record_length,
+                       RecordFile::Access::read_write, location_open_scratch);
+    try {
+        files.transaction_count = files.transactions.whole_records();
+    } catch (const platform::Failure& failure) {
+        platform::fail(failure.error_number, location_count_transactions);
+    }
+}
+
+void close_ledger_files(LedgerFiles& files) noexcept {
+    files.accounts.close();
+    files.transactions.close();
+    files.scratch.close();
+    files.transaction_count = 0;
+}
+
+std::int64_t record_number(double account, int location) {
+    const double rounded = std::round(account);  // a half away from zero
+    if (!(rounded >= 1 && rounded <= std::numeric_limits<std::int32_t>::max()))
+        platform::fail(platform::error::bad_record_number, location);
+    return static_cast<std::int64_t>(rounded);
+}
+
+AccountRecord read_account(const LedgerFiles& files, std::int64_t n) {
+    char bytes[account_record_length];
+    files.accounts.read(n, bytes, location_read_account);
+    return parse_account_record(std::string_view(bytes, sizeof bytes));
+}
+
+TransactionRecord read_transaction(const LedgerFiles& files, std::int64_t i) {
+    char bytes[transaction_record_length];
+    files.transactions.read(i, bytes, location_read_transaction);
+    return parse_transaction_record(std::string_view(bytes, sizeof bytes));
+}
+
+std::string read_scratch(const LedgerFiles& files, std::int64_t n) {
+    return files.scratch.read(n, location_read_scratch);
+}
+
+void write_scratch(LedgerFiles& files, std::int64_t n, std::string_view text) {
+    if (text.size() > scratch_record_length) platform::fail(platform::error::overflow, location_scratch_text);
+    char bytes[scratch_record_length];
+    text.copy(bytes, text.size());
+    std::fill(bytes + text.size(), bytes + scratch_record_length, ' ');
+    files.scratch.write(n, std::string_view(bytes, sizeof bytes), location_write_scratch);
+}
+
+void delete_scratch_file() {
+    platform::delete_file(platform::resolve_name(scratch_file_name, location_delete_name), location_delete_scratch);
+}
+
+// ------------------------------------------------------------------ numbers
+
+double parse_number(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && *p == ' ') ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* const number = p;
+
+    // The mantissa: digits with at most one point. Up to 19 significant digits
+    // are gathered for the fast path; leading zeros do not count.
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int whole_significant = 0;  // significant digits before the point
+    int leading_zeros = 0;      // zeros after the point before the first significant digit
+    int decimals = 0;
+    bool any_digit = false;
+    bool seen_point = false;
+    for (; p != end; ++p) {
+        if (is_digit(*p)) {
+            any_digit = true;
+            if (seen_point) ++decimals;
+            if (mantissa == 0 && *p == '0') {
+                if (seen_point) ++leading_zeros;
+                continue;
+            }
+            if (!seen_point) ++whole_significant;
+            if (++significant <= 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        } else if (*p == '.' && !seen_point) {
+            seen_point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any_digit) return 0;
+    const char* const mantissa_end = p;
+
+    // An exponent counts only when digits follow the "E" and its sign.
+    const char* exponent_end = mantissa_end;
+    int exponent = 0;
+    if (p != end && (*p == 'E' || *p == 'e')) {
+        const char* q = p + 1;
+        bool exponent_negative = false;
+        if (q != end && (*q == '+' || *q == '-')) exponent_negative = *q++ == '-';
+        if (q != end && is_digit(*q)) {
+            for (; q != end && is_digit(*q); ++q)
+                if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
+            if (exponent_negative) exponent = -exponent;
+            exponent_end = q;
+        }
+    }
+
+    // Fast path: an exact mantissa divided or multiplied by an exact power of
+    // ten is rounded once, so it is the double nearest to the text.
+    const int scale = exponent - decimals;
+    if (significant <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        const double m = static_cast<double>(mantissa);
+        const double value = scale < 0 ? m / exact_powers[-scale] : m * exact_powers[scale];
+        return negative ? -value : value;
+    }
+
+    // Everything else goes through the library's correctly rounded reader.
+    std::string clean;
+    if (negative) clean.push_back('-');
+    clean.push_back('0');  // so that ".5" and "-.5" need nothing special
+    clean.append(number, mantissa_end);
+    if (exponent_end != mantissa_end) clean.append("e").append(std::to_string(exponent));
+    double value = 0;
+    const auto result = std::from_chars(clean.data(), clean.data() + clean.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        const int magnitude = exponent + (whole_significant > 0 ? whole_significant : -leading_zeros);
+        value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        if (negative) value = -value;
+    }
+    return value;
+}
+
+}  // namespace engine

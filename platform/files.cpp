@@ -1,0 +1,312 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/directory.h"
+#include "platform/failure.h"
+
+namespace platform {
+namespace {
+
+// Large files are mapped a window at a time; small ones (the account and
+// scratch files) fit in one window whole.
+constexpr std::int64_t window_bytes = 4 << 20;
+constexpr std::size_t sequential_buffer_bytes = 1 << 16;
+
+[[noreturn]] void fail_errno(int location) { fail(error_from_errno(errno), location); }
+
+std::int64_t page_size() {
+    static const std::int64_t size = sysconf(_SC_PAGESIZE);
+    return size;
+}
+
+// The name to hand to the system: a bare name as it is spelled on disk.
+std::string disk_name(const std::string& name) {
+    if (!is_bare_name(name)) return name;
+    return find_file(name).value_or(name);
+}
+
+int open_regular(const std::string& name, int flags, int location) {
+    int fd;
+    do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) fail_errno(location);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        fail(error_from_errno(saved), location);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(error::bad_file_name, location);
+    }
+    return fd;
+}
+
+std::int64_t file_length(int fd, int location) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) fail_errno(location);
+    return st.st_size;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- RecordFile
+
+RecordFile::RecordFile(RecordFile&& other) noexcept { *this = std::move(other); }
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        record_length_ = std::exchange(other.record_length_, 0);
+        access_ = other.access_;
+        length_ = std::exchange(other.length_, 0);
+        map_ = std::exchange(other.map_, nullptr);
+        window_start_ = std::exchange(other.window_start_, 0);
+        mapped_bytes_ = std::exchange(other.mapped_bytes_, 0);
+    }
+    return *this;
+}
+
+RecordFile::~RecordFile() { close(); }
+
+void RecordFile::open(const std::string& name, std::size_t record_length, Access access, int location) {
+    assert(record_length > 0);
+    close();
+    const std::string path = disk_name(name);
+    int fd = -1;
+    if (access == Access::read_only) {
+        // Try the plain open first, so an existing file on a read-only disk or
+        // in a read-only directory opens without asking to create anything.
+        do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            ::close(fd);
+            fd = open_regular(path, O_RDONLY, location);
+        } else if (errno == ENOENT) {
+            fd = open_regular(path, O_RDONLY | O_CREAT, location);
+        } else {
+            fail_errno(location);
+        }
+    } else {
+        fd = open_regular(path, O_RDWR | O_CREAT, location);
+    }
+    fd_ = fd;
+    record_length_ = record_length;
+    access_ = access;
+    try {
+        length_ = file_length(fd_, location);
+        // A file that another program left sparse would need blocks when a
+        // mapped page is first stored into; allocate them now, while a full
+        // disk is still an error code and not a fault.
+        if (access_ == Access::read_write && length_ > 0) {
+            const int result = posix_fallocate(fd_, 0, length_);
+            if (result != 0 && result != EOPNOTSUPP && result != EINVAL) fail(error_from_errno(result), location);
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void RecordFile::close() noexcept {
+    if (map_ != nullptr) munmap(map_, mapped_bytes_);
+    map_ = nullptr;
+    window_start_ = 0;
+    mapped_bytes_ = 0;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    length_ = 0;
+}
+
+std::int64_t RecordFile::length_bytes() const { return file_length(fd_, 0); }
+
+void RecordFile::remap(std::int64_t offset, std::int64_t bytes, int location) const {
+    if (map_ != nullptr) munmap(map_, mapped_bytes_);
+    map_ = nullptr;
+    mapped_bytes_ = 0;
+    const std::int64_t start = offset - offset % page_size();
+    const std::int64_t end = std::min(length_, std::max(start + window_bytes, offset + bytes));
+    const int protection = access_ == Access::read_write ? PROT_READ | PROT_WRITE : PROT_READ;
+    void* map = mmap(nullptr, static_cast<std::size_t>(end - start), protection, MAP_SHARED | MAP_POPULATE, fd_,
+                     static_cast<off_t>(start));
+    if (map == MAP_FAILED) fail_errno(location);
+    map_ = static_cast<char*>(map);
+    window_start_ = start;
+    mapped_bytes_ = static_cast<std::size_t>(end - start);
+}
+
+void RecordFile::read(std::int64_t n, char* out, int location) const {
+    if (fd_ < 0) fail(error::bad_file_mode, location);
+    const auto length = static_cast<std::int64_t>(record_length_);
+    if (n < 1 || n > std::numeric_limits<std::int64_t>::max() / length) fail(error::bad_record_number, location);
+    const std::int64_t offset = (n - 1) * length;
+    const std::int64_t present = std::clamp<std::int64_t>(length_ - offset, 0, length);
+    if (present > 0) {
+        if (map_ == nullptr || offset < window_start_ ||
+            offset + present > window_start_ + static_cast<std::int64_t>(mapped_bytes_))
+            remap(offset, present, location);
+        std::memcpy(out, map_ + (offset - window_start_), static_cast<std::size_t>(present));
+    }
+    std::memset(out + present, ' ', static_cast<std::size_t>(length - present));
+}
+
+std::string RecordFile::read(std::int64_t n, int location) const {
+    std::string out(record_length_, ' ');
+    read(n, out.data(), location);
+    return out;
+}
+
+void RecordFile::write(std::int64_t n, std::string_view bytes, int location) {
+    assert(bytes.size() == record_length_);
+    if (fd_ < 0) fail(error::bad_file_mode, location);
+    if (access_ != Access::read_write) fail(error::permission_denied, location);
+    const auto length = static_cast<std::int64_t>(record_length_);
+    if (n < 1 || n > std::numeric_limits<std::int64_t>::max() / length) fail(error::bad_record_number, location);
+    const std::int64_t offset = (n - 1) * length;
+    if (offset + length > length_) {
+        grow(offset, bytes, location);
+        return;
+    }
+    if (map_ == nullptr || offset < window_start_ ||
+        offset + length > window_start_ + static_cast<std::int64_t>(mapped_bytes_))
+        remap(offset, length, location);
+    // A store into the shared map is in the file at once: other readers of the
+    // file see it, and it stays there whatever happens to this program next.
+    std::memcpy(map_ + (offset - window_start_), bytes.data(), bytes.size());
+}
+
+// Extends the file to hold the record at `offset`. Records skipped over on the
+// way are filled with spaces, so a gap reads like a record beyond the end.
+void RecordFile::grow(std::int64_t offset, std::string_view bytes, int location) {
+    std::int64_t at = std::min(offset, length_);
+    std::string chunk;
+    while (at < offset + static_cast<std::int64_t>(bytes.size())) {
+        chunk.clear();
+        if (at < offset) {
+            chunk.assign(static_cast<std::size_t>(std::min<std::int64_t>(offset - at, sequential_buffer_bytes)), ' ');
+        } else {
+            chunk.assign(bytes.substr(static_cast<std::size_t>(at - offset)));
+        }
+        std::size_t done = 0;
+        while (done < chunk.size()) {
+            const ssize_t written = pwrite(fd_, chunk.data() + done, chunk.size() - done, static_cast<off_t>(at));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                fail_errno(location);
+            }
+            if (written == 0) fail(error::disk_full, location);
+            done += static_cast<std::size_t>(written);
+            at += written;
+            length_ = std::max(length_, at);
+        }
+    }
+}
+
+// ------------------------------------------------------------ SequentialFile
+
+SequentialFile::SequentialFile(SequentialFile&& other) noexcept { *this = std::move(other); }
+
+SequentialFile& SequentialFile::operator=(SequentialFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        buffer_ = std::move(other.buffer_);
+        position_ = std::exchange(other.position_, 0);
+        eof_ = std::exchange(other.eof_, false);
+    }
+    return *this;
+}
+
+SequentialFile::~SequentialFile() { close(); }
+
+void SequentialFile::open(const std::string& name, int location) {
+    close();
+    fd_ = open_regular(disk_name(name), O_RDONLY, location);
+    buffer_.clear();
+    position_ = 0;
+    eof_ = false;
+}
+
+void SequentialFile::close() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buffer_.clear();
+    position_ = 0;
+    eof_ = false;
+}
+
+// Refills the buffer when it is used up; false when the file has no more bytes.
+bool SequentialFile::fill(int location) {
+    if (position_ < buffer_.size()) return true;
+    if (fd_ < 0) fail(error::bad_file_mode, location);
+    if (eof_) return false;
+    buffer_.resize(sequential_buffer_bytes);
+    ssize_t got;
+    do got = ::read(fd_, buffer_.data(), buffer_.size());
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        buffer_.clear();
+        position_ = 0;
+        fail_errno(location);
+    }
+    buffer_.resize(static_cast<std::size_t>(got));
+    position_ = 0;
+    if (got == 0) eof_ = true;
+    return got > 0;
+}
+
+bool SequentialFile::at_end(int location) { return !fill(location); }
+
+int SequentialFile::peek(int location) {
+    if (!fill(location)) return -1;
+    return static_cast<unsigned char>(buffer_[position_]);
+}
+
+int SequentialFile::get(int location) {
+    if (!fill(location)) return -1;
+    return static_cast<unsigned char>(buffer_[position_++]);
+}
+
+std::string SequentialFile::read_line(int location) {
+    if (!fill(location)) fail(error::input_past_end, location);
+    std::string line;
+    while (fill(location)) {
+        const char* begin = buffer_.data() + position_;
+        const std::size_t available = buffer_.size() - position_;
+        const char* end = begin;
+        const char* const stop = begin + available;
+        while (end != stop && *end != '\n' && *end != '\r') ++end;
+        line.append(begin, end);
+        position_ += static_cast<std::size_t>(end - begin);
+        if (position_ == buffer_.size()) continue;  // no line end in this buffer
+        if (get(location) == '\r' && peek(location) == '\n') ++position_;
+        return line;
+    }
+    return line;  // the last line has no line end
+}
+
+// ----------------------------------------------------------------- functions
+
+void test_open_for_reading(const std::string& name, int location) {
+    const int fd = open_regular(disk_name(name), O_RDONLY, location);
+    ::close(fd);
+}
+
+void delete_file(const std::string& name, int location) {
+    if (::unlink(disk_name(name).c_str()) != 0) fail_errno(location);
+}
+
+}  // namespace platform

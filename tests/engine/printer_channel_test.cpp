@@ -1,0 +1,140 @@
+#include "engine/printer_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+
+namespace {
+
+using engine::PrinterChannel;
+
+// A printer that keeps every send apart, and can be told to refuse them.
+class RecordingPrinter : public platform::PrinterDevice {
+public:
+    void send(std::string_view bytes, int location) override {
+        if (refuse) platform::fail(platform::error::out_of_paper, location);
+        sends.emplace_back(bytes);
+    }
+    std::string stream() const {
+        std::string all;
+        for (const auto& s : sends) all += s;
+        return all;
+    }
+    std::vector<std::string> sends;
+    bool refuse = false;
+};
+
+// Each operation sends its bytes in one piece: text unchanged, line ends 13 10, control bytes 12, 15, 18.
+TEST(PrinterChannel, BytesOfEachOperation) {
+    const struct {
+        const char* name;
+        void (*operation)(PrinterChannel&);
+        std::string bytes;
+    } cases[] = {
+        {"print_text", [](PrinterChannel& p) { p.print_text("Cash \xb0 on hand"); }, "Cash \xb0 on hand"},
+        {"print_line", [](PrinterChannel& p) { p.print_line("INSTRUCTIONS"); }, "INSTRUCTIONS\r\n"},
+        {"print_line empty", [](PrinterChannel& p) { p.print_line(""); }, "\r\n"},
+        {"print_using", [](PrinterChannel& p) { p.print_using("Total ###,###.## net", 1234.5); },
+         "Total   1,234.50 net"},
+        {"form_feed", [](PrinterChannel& p) { p.form_feed(); }, "\x0c\r\n"},
+        {"condensed_pitch", [](PrinterChannel& p) { p.condensed_pitch(); }, "\x0f"},
+        {"normal_pitch", [](PrinterChannel& p) { p.normal_pitch(); }, "\x12"},
+    };
+    for (const auto& c : cases) {
+        RecordingPrinter device;
+        PrinterChannel channel(device);
+        c.operation(channel);
+        ASSERT_EQ(device.sends.size(), 1u) << c.name;
+        EXPECT_EQ(device.sends[0], c.bytes) << c.name;
+    }
+}
+
+// A printer line built by many operations without a line end stays one unbroken run of bytes.
+TEST(PrinterChannel, LongLineGetsNoLineEndOfItsOwn) {
+    RecordingPrinter device;
+    PrinterChannel channel(device);
+    channel.set_line_width(engine::unlimited_line_width);
+    std::string expected;
+    for (int i = 0; i < 30; ++i) {
+        channel.print_text("0123456789");
+        expected += "0123456789";
+    }
+    EXPECT_EQ(device.stream(), expected);
+    EXPECT_EQ(device.stream().size(), 300u);
+    EXPECT_EQ(device.stream().find_first_of("\r\n"), std::string::npos);
+}
+
+// Bytes reach the printer in call order; empty text sends nothing at all.
+TEST(PrinterChannel, CallOrderAndEmptyText) {
+    RecordingPrinter device;
+    PrinterChannel channel(device);
+    channel.condensed_pitch();
+    channel.print_text("");
+    channel.print_text("A");
+    channel.print_using("##.##", 2.675);
+    channel.print_line("");
+    channel.form_feed();
+    channel.print_line("B");
+    channel.normal_pitch();
+    EXPECT_EQ(device.sends.size(), 7u);
+    EXPECT_EQ(device.stream(), "\x0f" "A 2.68\r\n\x0c\r\nB\r\n\x12");
+}
+
+// A refused send fails the operation that made it, each operation at its own location in 550-599.
+TEST(PrinterChannel, RefusedSendFailsTheOperation) {
+    RecordingPrinter device;
+    PrinterChannel channel(device);
+    channel.print_text("kept");
+    device.refuse = true;
+    void (*operations[])(PrinterChannel&) = {
+        [](PrinterChannel& p) { p.print_text("x"); },        [](PrinterChannel& p) { p.print_line(""); },
+        [](PrinterChannel& p) { p.print_using("#", 1); },    [](PrinterChannel& p) { p.form_feed(); },
+        [](PrinterChannel& p) { p.condensed_pitch(); },      [](PrinterChannel& p) { p.normal_pitch(); },
+    };
+    std::set<int> locations;
+    for (auto operation : operations) {
+        try {
+            operation(channel);
+            ADD_FAILURE() << "no failure";
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.error_number, platform::error::out_of_paper);
+            EXPECT_GE(failure.error_location, 550);
+            EXPECT_LE(failure.error_location, 599);
+            locations.insert(failure.error_location);
+        }
+    }
+    EXPECT_EQ(locations.size(), 6u);
+    EXPECT_EQ(device.stream(), "kept");
+}
+
+// A format that cannot format a number fails before anything is sent.
+TEST(PrinterChannel, BadFormatSendsNothing) {
+    RecordingPrinter device;
+    PrinterChannel channel(device);
+    EXPECT_THROW(channel.print_using("Name: !  ###", 5), platform::Failure);
+    EXPECT_TRUE(device.sends.empty());
+}
+
+// date_text is MM-DD-YYYY and time_text hh:mm:ss on the 24-hour clock, every part zero-padded.
+TEST(PrinterChannel, DateAndTimeTexts) {
+    const struct {
+        platform::DateTime now;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {{1991, 3, 7, 14, 5, 9}, "03-07-1991", "14:05:09"},
+        {{2026, 12, 31, 23, 59, 59}, "12-31-2026", "23:59:59"},
+        {{2000, 1, 1, 0, 0, 0}, "01-01-2000", "00:00:00"},
+        {{987, 10, 10, 9, 30, 0}, "10-10-0987", "09:30:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine::date_text(c.now), c.date);
+        EXPECT_EQ(engine::time_text(c.now), c.time);
+    }
+}
+
+}  // namespace

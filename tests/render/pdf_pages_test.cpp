@@ -1,0 +1,171 @@
+// The PDF form of a printout, read back with pdftotext: pages, words in place, pitch, font.
+#include "render/pdf_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "render/page_text.h"
+#include "render/printer_model.h"
+#include "render/render_command.h"
+#include "screen/cp437.h"
+#include "tests/render/pdf_reading.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using test_support::pdf_words;
+using test_support::PdfWord;
+using test_support::words_by_line;
+
+#define SKIP_WITHOUT_PDFTOTEXT() \
+    if (!test_support::have_pdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed"
+
+std::string read_fixture(const std::string& name) {
+    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/tests/render/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> text_pages(const std::string& bytes) {
+    std::vector<std::string> pages;
+    render::PrinterModel printer([&](const render::Page& page) { pages.push_back(render::page_text(page)); });
+    printer.feed(bytes);
+    printer.finish();
+    return pages;
+}
+
+// A word where the printer struck it: page, line, left edge in 1/120 inch, text.
+using Placed = std::tuple<int, int, int, std::string>;
+
+// The words the printer strikes: runs of adjacent cells of one pitch, struck one after the other.
+std::vector<Placed> struck_words(const std::string& bytes) {
+    std::vector<Placed> words;
+    render::PrinterModel printer([&](const render::Page& page) {
+        const render::Strike* previous = nullptr;
+        for (const render::Strike& strike : page.strikes) {
+            const int cell = strike.condensed ? render::condensed_cell : render::normal_cell;
+            std::string glyph;
+            screen::append_utf8(glyph, screen::cp437_to_unicode(strike.code));
+            if (previous != nullptr && previous->line == strike.line && previous->condensed == strike.condensed &&
+                previous->x + cell == strike.x) {
+                std::get<3>(words.back()) += glyph;
+            } else {
+                words.emplace_back(page.number, strike.line, strike.x, glyph);
+            }
+            previous = &strike;
+        }
+    });
+    printer.feed(bytes);
+    printer.finish();
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+std::vector<Placed> placed_in_pdf(const std::vector<PdfWord>& words) {
+    std::vector<Placed> placed;
+    // The left margin is 1/4 inch (18 points); a unit is 1/120 inch (0.6 points).
+    for (const PdfWord& word : words)
+        placed.emplace_back(word.page, word.line(), static_cast<int>(std::lround((word.x_min - 18) / 0.6)), word.text);
+    std::sort(placed.begin(), placed.end());
+    return placed;
+}
+
+std::string render_to_pdf(const test_support::TempDir& dir, const std::string& bytes) {
+    dir.write("PRINTOUT.PRN", bytes);
+    render::render_pdf_file("PRINTOUT.PRN", "PRINTOUT.PDF");
+    return (dir.path() / "PRINTOUT.PDF").string();
+}
+
+// Several pages: form feeds, a page that fills up, condensed and mixed lines, cut lines, control bytes.
+std::string mixed_printout() {
+    std::string bytes = "\x12\r\nTRIAL BALANCE\r\n\r\n";
+    for (int n = 1; n <= 80; ++n) {
+        bytes += "Account " + std::to_string(n) + "\x07";
+        bytes += n % 3 == 0 ? "\x0f  condensed note\x12" : "";
+        bytes += "   1,234.5" + std::to_string(n % 10) + "\r\n";
+    }
+    bytes += "\f\r\n\x0f" + std::string(150, '=') + "\x12\r\n";
+    bytes += std::string(90, '#') + "\r\n\f\r\n";
+    return bytes;
+}
+
+// Every word of the printout stands in the PDF on the page, line and position where the printer struck it.
+TEST(PdfPages, WordsStandWhereThePrinterStruckThem) {
+    SKIP_WITHOUT_PDFTOTEXT();
+    test_support::TempDir dir;
+    const struct {
+        std::string bytes;
+        bool overprinted;
+    } printouts[] = {
+        {read_fixture("balance_sheet.prn"), false},
+        {mixed_printout(), false},
+        {"Total  100\r_____\r\n\x0fcondensed\r\x12normal\r\n", true},
+    };
+    for (const auto& [bytes, overprinted] : printouts) {
+        const std::string pdf = render_to_pdf(dir, bytes);
+        const auto expected_pages = text_pages(bytes);
+        EXPECT_EQ(test_support::pdf_page_count(pdf), static_cast<int>(expected_pages.size()));
+        EXPECT_EQ(placed_in_pdf(pdf_words(pdf)), struck_words(bytes));
+        // pdftotext -layout reads the same words on the same lines as the text form,
+        // which shows only the later of two overprinted characters.
+        if (overprinted) continue;
+        const auto layout_pages = test_support::pdf_layout_pages(pdf);
+        ASSERT_EQ(layout_pages.size(), expected_pages.size());
+        for (std::size_t page = 0; page < layout_pages.size(); ++page)
+            EXPECT_EQ(words_by_line(layout_pages[page]), words_by_line(expected_pages[page])) << "page " << page + 1;
+    }
+}
+
+// Condensed characters are 10/17.1 as wide as normal ones: 7/120 against 12/120 inch.
+TEST(PdfPages, CondensedCharactersAreNarrower) {
+    SKIP_WITHOUT_PDFTOTEXT();
+    test_support::TempDir dir;
+    const auto words = pdf_words(render_to_pdf(dir, "NORMALTEXT\r\n\x0f" "CONDENSEDTEXT and more\x12\r\n"));
+    ASSERT_GE(words.size(), 3u);
+    const double normal = (words[0].x_max - words[0].x_min) / 10;
+    const double condensed = (words[1].x_max - words[1].x_min) / 13;
+    EXPECT_NEAR(normal, 7.2, 0.05);
+    EXPECT_NEAR(condensed, 4.2, 0.05);
+    EXPECT_NEAR(condensed / normal, 10 / 17.1, 0.01);
+    // Same height: the condensed glyphs are squeezed sideways only.
+    EXPECT_NEAR(words[1].y_max - words[1].y_min, words[0].y_max - words[0].y_min, 0.01);
+    EXPECT_EQ(words[1].line(), words[0].line() + 1);
+}
+
+// Box-drawing glyphs and accented letters come out as such, in embedded DejaVu Sans Mono.
+TEST(PdfPages, CodePage437GlyphsInTheRealFont) {
+    SKIP_WITHOUT_PDFTOTEXT();
+    test_support::TempDir dir;
+    std::string every_glyph;
+    for (int code = 128; code < 255; ++code) every_glyph += static_cast<char>(code);
+    const std::string pdf = render_to_pdf(dir, "\xc9\xcd\xbb caf\x82\r\n\x0f\xc9\xcd\xbb caf\x82\x12\r\n" + every_glyph);
+    const std::string text = test_support::command_output("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("╔═╗ café"), std::string::npos) << text;
+    EXPECT_NE(text.find(screen::cp437_to_utf8(every_glyph.substr(0, 80))), std::string::npos) << text;
+
+    const std::string fonts = test_support::command_output("pdffonts '" + pdf + "'");
+    std::istringstream lines(fonts);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);  // the heading and its rule
+    int font_lines = 0;
+    while (std::getline(lines, line)) {
+        ++font_lines;
+        EXPECT_NE(line.find("DejaVuSansMono"), std::string::npos) << line;
+        EXPECT_NE(line.find(" yes yes yes "), std::string::npos) << "embedded, subset, with Unicode: " << line;
+    }
+    EXPECT_GE(font_lines, 1) << fonts;
+
+    // The font has a glyph for every printable code.
+    render::PdfPages pages("UNUSED.PDF", "unused");
+    EXPECT_EQ(pages.codes_without_glyph(), std::vector<unsigned char>{});
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The terminal presenter and keyboard in a real terminal: every code page 437
+# code shows as its glyph, the PC colours come out as the nearest palette
+# entries, the keys tmux sends become the PC's key texts, a resize redraws, and
+# the terminal is restored however the program ends.
+# Usage: terminal_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source_dir=$2
+probe=$build/tests/tmux/terminal_probe
+[[ -x $probe ]] || { echo "FAIL: $probe is not built" >&2; exit 1; }
+tmux_socket=quorvel-terminal-$$
+# shellcheck source=tmux_lib.sh
+source "$source_dir/tests/tmux/tmux_lib.sh"
+
+# run_probe ARGS...: the probe under sh, which records the terminal settings
+# before and after it and its exit status, then stays so the pane can be read.
+run_probe() {
+    rm -f "$work/before" "$work/after" "$work/status" "$work/keys"
+    start_pane "ulimit -c 0; stty -g > $work/before; TERM=xterm-256color $probe $*; echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
+}
+
+# The terminal is as it was: settings, main screen, cursor shown, keypad off.
+check_restored() {
+    local how=$1
+    wait_file "$work/after"
+    cmp -s "$work/before" "$work/after" || fail "$how: terminal settings not restored: $(cat "$work/before") / $(cat "$work/after")"
+    [[ $(pane_flags) == "0 1 0" ]] || fail "$how: alternate screen, cursor, keypad flags are '$(pane_flags)', not '0 1 0'"
+}
+
+# --- Every glyph, the colours, the bottom-right cell ---------------------------
+run_probe keys "$work/keys"
+wait_for GLYPHS
+expected=$(python3 - <<'PY'
+# Codes 1-31 and 127 are the PC's glyphs; 128-255 as Python's own code page 437 table has them.
+low = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+text = low + "".join(chr(c) for c in range(32, 127)) + "⌂" + bytes(range(128, 256)).decode("cp437")
+for row in range(8):
+    print(("    " + text[row * 32:row * 32 + 32]).rstrip(" "))
+PY
+)
+actual=$(screen_text | sed -n 3,10p | sed 's/ *$//')
+[[ $actual == "$expected" ]] || fail "glyph rows differ:
+$(diff <(echo "$expected") <(echo "$actual"))"
+
+# Foregrounds 0-15 and backgrounds 1-7 as 256-colour palette entries.
+fg=$(tm capture-pane -p -e -t probe | sed -n 12p | grep -o '38;5;[0-9]*' | cut -d';' -f3 | tr '\n' ' ')
+[[ $fg == "16 19 34 37 124 127 130 248 240 63 83 87 203 207 227 231 "* ]] || fail "foreground palette entries: $fg"
+bg=$(tm capture-pane -p -e -t probe | sed -n 13p | grep -o '48;5;[0-9]*' | cut -d';' -f3 | tr '\n' ' ')
+[[ $bg == *"19 34 37 124 127 130 248 "* ]] || fail "background palette entries: $bg"
+[[ $(screen_row 25) == "BOTTOM ROW ENDS HERE>"*"#" ]] || fail "bottom row: '$(screen_row 25)'"
+[[ $(screen_row 1) == GLYPHS ]] || fail "writing the bottom-right cell moved the screen"
+
+# --- Keys: each one sent, then its key text read back ---------------------------
+count=0
+send() {
+    count=$((count + 1))
+    tm send-keys -t probe "$@"
+    wait_for "KEY $count:"
+}
+# What tmux sends for each key, and the key text the program must read.
+keys=(F1 F2 F3 F4 F5 F6 BSpace C-h Enter C-j Escape Tab C-c C-z C-s C-q 'C-\'
+      Up Down Left Right Home End PPage NPage IC DC F7 F8 F9 F10 F11 F12 BTab
+      a Z 1 é Ç ░)
+want=("0 59" "0 60" "0 61" "0 62" "0 63" "0 64" 8 8 13 13 27 9 3 26 19 17 28
+      "0 72" "0 80" "0 75" "0 77" "0 71" "0 79" "0 73" "0 81" "0 82" "0 83"
+      "0 65" "0 66" "0 67" "0 68" "0 133" "0 134" "0 15"
+      97 90 49 130 128 176)
+for key in "${keys[@]}"; do send "$key"; done
+# No code page 437 code: dropped, so the next key read is the x behind it.
+tm send-keys -t probe -l "€x"
+count=$((count + 1))
+wait_for "KEY $count:"
+want+=(120)
+got=$(cat "$work/keys")
+expected=$(printf '%s\n' "${want[@]}")
+[[ $got == "$expected" ]] || fail "key texts differ (sent: ${keys[*]}):
+$(diff <(echo "$expected") <(echo "$got"))"
+
+# A lone Escape is a key of its own even when another key follows at once.
+tm send-keys -t probe Escape
+sleep 0.2
+tm send-keys -t probe Up
+count=$((count + 2))
+wait_for "KEY $count:"
+[[ $(tail -2 "$work/keys" | tr '\n' ,) == "27,0 72," ]] || fail "Escape then Up: $(tail -2 "$work/keys" | tr '\n' ,)"
+
+tm send-keys -t probe Q
+check_restored "the ordinary end"
+[[ $(cat "$work/status") == 0 ]] || fail "the ordinary end exited with $(cat "$work/status")"
+
+# --- Resizing: centred with the border colour around, a message when too small -
+run_probe keys "$work/keys"
+wait_for GLYPHS
+tm resize-window -t probe -x 100 -y 31
+wait_for "          GLYPHS"
+[[ $(screen_row 4) == "          GLYPHS" ]] || fail "not centred in 100x31: row 4 is '$(screen_row 4)'"
+# The border colour is 1, blue: palette entry 19 left of the screen, then black
+# behind GLYPHS. (tmux's capture leaves out blank cells at a row's end.)
+row4=$(tm capture-pane -p -e -t probe | sed -n 4p)
+[[ $row4 == $'\e[48;5;19m'*$'\e[48;5;16mGLYPHS'* ]] || fail "the surround is not in the border colour: $(cat -v <<<"$row4")"
+tm resize-window -t probe -x 70 -y 20
+wait_for "please make it at least 80 columns by 25 rows"
+tm send-keys -t probe b
+wait_file "$work/keys"
+tm resize-window -t probe -x 80 -y 25
+wait_for "KEY 1: 98"
+[[ $(screen_row 1) == GLYPHS && $(screen_row 3) == "     ☺☻♥♦"* ]] || fail "not redrawn after growing again"
+tm send-keys -t probe Q
+check_restored "after resizing"
+
+# --- Every other way out restores the terminal ------------------------------------
+for signal in TERM HUP INT QUIT SEGV; do
+    run_probe keys
+    wait_for GLYPHS
+    kill -s "$signal" "$(program_pid)"
+    check_restored "SIG$signal"
+    status=$(cat "$work/status")
+    ((status > 128)) || fail "SIG$signal: exit status $status, not death by the signal"
+done
+for how in abort throw caught exit; do
+    run_probe fail "$how"
+    wait_for GLYPHS
+    tm send-keys -t probe x
+    check_restored "fail $how"
+done
+
+echo "terminal_test: all checks passed"

@@ -1,0 +1,61 @@
+# Shared by the real-terminal tests and the terminal measurements: a private
+# tmux server, waits that poll the screen instead of sleeping, and a clean end.
+# Source it after setting $tmux_socket; it kills its server on exit.
+
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+
+tm() { tmux -L "$tmux_socket" -f /dev/null "$@"; }
+
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- the screen at the failure:" >&2
+    tm capture-pane -p -t probe 2>/dev/null >&2 || true
+    exit 1
+}
+
+# start_pane COMMAND...: a fresh 80x25 session running the command under sh.
+start_pane() {
+    tm kill-server 2>/dev/null || true
+    tm new-session -d -x 80 -y 25 -s probe "$*"
+}
+
+screen_text() { tm capture-pane -p -t probe 2>/dev/null; }
+screen_row() { screen_text | sed -n "${1}p"; }
+
+# wait_for TEXT [SECONDS]: until the screen shows TEXT somewhere.
+wait_for() {
+    local text=$1 end=$((SECONDS + ${2:-10}))
+    until screen_text | grep -qF -- "$text"; do
+        ((SECONDS < end)) || fail "timed out waiting for the screen to show '$text'"
+        sleep 0.05
+    done
+}
+
+# wait_file PATH [SECONDS]: until the file exists and is not empty.
+wait_file() {
+    local end=$((SECONDS + ${2:-10}))
+    until [[ -s $1 ]]; do
+        ((SECONDS < end)) || fail "timed out waiting for $1"
+        sleep 0.05
+    done
+}
+
+# The process the pane's shell started (the program under test).
+program_pid() {
+    local shell_pid end=$((SECONDS + 10)) pid
+    shell_pid=$(tm display -p -t probe '#{pane_pid}')
+    until pid=$(pgrep -n -P "$shell_pid"); do
+        ((SECONDS < end)) || fail "the program did not start"
+        sleep 0.05
+    done
+    echo "$pid"
+}
+
+pane_flags() { tm display -p -t probe '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}'; }
