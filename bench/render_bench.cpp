@@ -51,11 +51,9 @@ std::string generated_printout(int pages) {
 
 std::string printout_file(int pages) {
     const auto path = std::filesystem::temp_directory_path() / ("quorvel-bench-" + std::to_string(pages) + ".prn");
-    if (!std::filesystem::exists(path)) {
-        std::ofstream out(path, std::ios::binary);
-        const std::string bytes = generated_printout(pages);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string bytes = generated_printout(pages);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path.string();
 }
 

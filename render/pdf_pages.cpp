@@ -12,6 +12,20 @@
 #include "render/render_command.h"
 #include "screen/cp437.h"
 
+// Fontconfig 2.14 leaks a few bytes while it parses its configuration, once
+// per process. The leak checker of a sanitizer build sees only the library's
+// own frames there, so it is told to pass over allocations by fontconfig.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef QUORVEL_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace render {
 namespace {
 
