@@ -4,6 +4,13 @@
 // over accounts 1-1000 adds each account's stored balance. Each update reads
 // the account's scratch record and writes it back at once, so no balance is
 // held in memory between two updates. Progress lines show on the console.
+//
+// A transaction side whose account number reads as 0 (blank, zeros) is no
+// side. Any other account number is rounded to its record number (a half
+// away from zero) and must lie within 1-1000: outside that range the run
+// fails with bad record number, since posting there would only grow the
+// scratch file. A balance that no 10-character text holds to the cent fails
+// with overflow. After a failure the scratch file holds what was written.
 
 #include "engine/ledger_files.h"
 #include "engine/totals_register.h"

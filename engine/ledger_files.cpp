@@ -104,10 +104,13 @@ void close_ledger_files(LedgerFiles& files) noexcept {
 }
 
 std::int64_t record_number(double account, int location) {
-    const double rounded = std::round(account);  // a half away from zero
-    if (!(rounded >= 1 && rounded <= std::numeric_limits<std::int32_t>::max()))
-        platform::fail(platform::error::bad_record_number, location);
-    return static_cast<std::int64_t>(rounded);
+    // Not a number fails every comparison, so it fails here too.
+    if (!(account >= 0.5 && account < 2147483647.5)) platform::fail(platform::error::bad_record_number, location);
+    // A half away from zero: the whole part, and one more from .5 up. The
+    // fraction is exact for every value in this range.
+    auto rounded = static_cast<std::int64_t>(account);
+    if (account - static_cast<double>(rounded) >= 0.5) ++rounded;
+    return rounded;
 }
 
 AccountRecord read_account(const LedgerFiles& files, std::int64_t n) {
@@ -140,33 +143,26 @@ void delete_scratch_file() {
 
 // ------------------------------------------------------------------ numbers
 
-double parse_number(std::string_view text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p != end && *p == ' ') ++p;
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    const char* const number = p;
+namespace {
 
-    // The mantissa: digits with at most one point. Up to 19 significant digits
-    // are gathered for the fast path; leading zeros do not count.
-    std::uint64_t mantissa = 0;
-    int significant = 0;
+// The general reader: any number of digits, an exponent, values beyond the
+// range of a double. `p` is just past the sign.
+[[gnu::noinline]] double parse_general(const char* p, const char* const end, bool negative) {
+    const char* const number = p;
     int whole_significant = 0;  // significant digits before the point
     int leading_zeros = 0;      // zeros after the point before the first significant digit
-    int decimals = 0;
     bool any_digit = false;
     bool seen_point = false;
+    bool seen_significant = false;
     for (; p != end; ++p) {
         if (is_digit(*p)) {
             any_digit = true;
-            if (seen_point) ++decimals;
-            if (mantissa == 0 && *p == '0') {
+            if (!seen_significant && *p == '0') {
                 if (seen_point) ++leading_zeros;
                 continue;
             }
+            seen_significant = true;
             if (!seen_point) ++whole_significant;
-            if (++significant <= 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
         } else if (*p == '.' && !seen_point) {
             seen_point = true;
         } else {
@@ -177,7 +173,7 @@ double parse_number(std::string_view text) {
     const char* const mantissa_end = p;
 
     // An exponent counts only when digits follow the "E" and its sign.
-    const char* exponent_end = mantissa_end;
+    bool has_exponent = false;
     int exponent = 0;
     if (p != end && (*p == 'E' || *p == 'e')) {
         const char* q = p + 1;
@@ -187,25 +183,15 @@ double parse_number(std::string_view text) {
             for (; q != end && is_digit(*q); ++q)
                 if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
             if (exponent_negative) exponent = -exponent;
-            exponent_end = q;
+            has_exponent = true;
         }
     }
 
-    // Fast path: an exact mantissa divided or multiplied by an exact power of
-    // ten is rounded once, so it is the double nearest to the text.
-    const int scale = exponent - decimals;
-    if (significant <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-        const double m = static_cast<double>(mantissa);
-        const double value = scale < 0 ? m / exact_powers[-scale] : m * exact_powers[scale];
-        return negative ? -value : value;
-    }
-
-    // Everything else goes through the library's correctly rounded reader.
     std::string clean;
     if (negative) clean.push_back('-');
     clean.push_back('0');  // so that ".5" and "-.5" need nothing special
     clean.append(number, mantissa_end);
-    if (exponent_end != mantissa_end) clean.append("e").append(std::to_string(exponent));
+    if (has_exponent) clean.append("e").append(std::to_string(exponent));
     double value = 0;
     const auto result = std::from_chars(clean.data(), clean.data() + clean.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
@@ -214,6 +200,46 @@ double parse_number(std::string_view text) {
         if (negative) value = -value;
     }
     return value;
+}
+
+}  // namespace
+
+double parse_number(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && *p == ' ') ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+
+    // Fast path, which every field of the ledger files takes: at most 19
+    // digits and no exponent. The exact mantissa divided by an exact power of
+    // ten is rounded once, so the result is the double nearest to the text.
+    const char* const number = p;
+    std::uint64_t mantissa = 0;
+    unsigned digit;
+    while (p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9) {
+        mantissa = mantissa * 10 + digit;
+        ++p;
+    }
+    const char* const whole_end = p;
+    int decimals = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        const char* const fraction = p;
+        while (p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9) {
+            mantissa = mantissa * 10 + digit;
+            ++p;
+        }
+        decimals = static_cast<int>(p - fraction);
+    }
+    const auto digits = static_cast<int>(whole_end - number) + decimals;
+    const bool exponent_follows = p != end && (*p == 'E' || *p == 'e');
+    if (digits <= 19 && !exponent_follows && mantissa <= (std::uint64_t{1} << 53) && decimals <= 22) {
+        if (digits == 0) return 0;
+        const double value = static_cast<double>(mantissa) / exact_powers[decimals];
+        return negative ? -value : value;
+    }
+    return parse_general(number, end, negative);
 }
 
 }  // namespace engine

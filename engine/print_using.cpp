@@ -1,5 +1,6 @@
 #include "engine/print_using.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -165,10 +166,28 @@ std::string exponent_form(double magnitude, const Field& f, int before) {
     return text.append(exponent_text(d.exponent - before + 1, f.exponent_digits));
 }
 
+// A value of 10^16 or more has no fixed-point form: BASIC writes it as PRINT
+// would (a space or its minus, then the shortest of its 16 digits in exponent
+// form) after a %, whatever the field asks for.
+constexpr double largest_fixed = 1e16;
+
+std::string free_form(double value) {
+    Digits d = significant_digits(std::fabs(value));
+    std::string digits = d.digits.substr(0, d.digits.find_last_not_of('0') + 1);
+    std::string text = value < 0 ? "%-" : "% ";
+    text.push_back(digits[0]);
+    if (digits.size() > 1) {
+        text.push_back('.');
+        text.append(digits, 1);
+    }
+    return text.append(exponent_text(d.exponent, 2));
+}
+
 std::string fill_field(double value, const Field& f) {
     if (f.before + (f.leading_plus ? 1 : 0) + (f.dollar ? 1 : 0) + (f.point ? 1 + f.decimals : 0) >
         max_field_positions)
         platform::fail(platform::error::illegal_function_call, location_format_using);
+    if (f.exponent_digits == 0 && std::fabs(value) >= largest_fixed) return free_form(value);
     bool negative = value < 0;
     int before = f.before;
     std::string text;
@@ -195,15 +214,6 @@ std::string fill_field(double value, const Field& f) {
     }
     if (text.size() > f.length) return text.insert(0, 1, '%');
     return text.insert(0, f.length - text.size(), f.asterisks ? '*' : ' ');
-}
-
-// A string field (! & or \ spaces \) starting at i; its length, or 0 when none starts there.
-std::size_t string_field_at(std::string_view format, std::size_t i) {
-    if (format[i] == '!' || format[i] == '&') return 1;
-    if (format[i] != '\\') return 0;
-    std::size_t j = i + 1;
-    while (j < format.size() && format[j] == ' ') ++j;
-    return j < format.size() && format[j] == '\\' ? j - i + 1 : 0;
 }
 
 // The numeric field starting at i, where i is # . $$ or ** (the caller has
@@ -252,14 +262,13 @@ Field numeric_field_at(std::string_view format, std::size_t i, bool plus_before)
     return f;
 }
 
-// Scans literal text from `i`, appending it to out, up to the next field.
-// Returns where that field starts (its leading + included), or npos at the
-// end of the format; `is_numeric` tells which kind of field stopped the scan.
-// A + is held back until the next character shows whether it leads a field;
-// _ makes the next character literal; the format's last character is literal
-// unless it is #, ! or &.
-std::size_t scan_literal(std::string_view format, std::size_t i, std::string& out, bool& is_numeric,
-                         bool& plus_before) {
+// Scans literal text from `i`, appending it to out, up to the next numeric
+// field. Returns where that field starts (its leading + included), or npos at
+// the end of the format. A + is held back until the next character shows
+// whether it leads a field; _ makes the next character literal. The characters
+// that BASIC takes for string fields (! & and \ \) are plain text here: a
+// report format holds one number, and "Cash & bank ###.##" means what it says.
+std::size_t scan_literal(std::string_view format, std::size_t i, std::string& out, bool& plus_before) {
     plus_before = false;
     auto release_plus = [&] {
         if (plus_before) out += '+';
@@ -269,15 +278,10 @@ std::size_t scan_literal(std::string_view format, std::size_t i, std::string& ou
     while (i < n) {
         char c = format[i];
         bool last = i + 1 == n;
-        std::size_t string_length = string_field_at(format, i);
         bool numeric = c == '#' ||
                        (!last && c == '.' && format[i + 1] == '#') ||
                        (!last && (c == '$' || c == '*') && format[i + 1] == c);
-        if (numeric || string_length > 0) {
-            is_numeric = numeric;
-            if (!numeric) release_plus();
-            return i;
-        }
+        if (numeric) return i;
         if (!last && c == '+') {
             release_plus();
             plus_before = true;
@@ -302,17 +306,15 @@ std::size_t scan_literal(std::string_view format, std::size_t i, std::string& ou
 std::string format_using(std::string_view format, double value) {
     if (!std::isfinite(value)) platform::fail(platform::error::overflow, location_format_using);
     std::string out;
-    bool numeric = false;
     bool plus_before = false;
-    std::size_t start = scan_literal(format, 0, out, numeric, plus_before);
-    // No field at all, or a string field for a number: BASIC refuses both.
+    std::size_t start = scan_literal(format, 0, out, plus_before);
+    // A format without a numeric field cannot show a number.
     if (start == std::string_view::npos)
         platform::fail(platform::error::illegal_function_call, location_format_using);
-    if (!numeric) platform::fail(platform::error::type_mismatch, location_format_using);
     Field field = numeric_field_at(format, start, plus_before);
     out += fill_field(value, field);
     // The text after the field, up to the next field, which has no value left.
-    scan_literal(format, start + field.length - (plus_before ? 1 : 0), out, numeric, plus_before);
+    scan_literal(format, start + field.length - (plus_before ? 1 : 0), out, plus_before);
     return out;
 }
 

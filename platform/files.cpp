@@ -20,7 +20,7 @@ namespace {
 
 // Large files are mapped a window at a time; small ones (the account and
 // scratch files) fit in one window whole.
-constexpr std::int64_t window_bytes = 4 << 20;
+constexpr std::int64_t window_bytes = 1 << 20;
 constexpr std::size_t sequential_buffer_bytes = 1 << 16;
 
 [[noreturn]] void fail_errno(int location) { fail(error_from_errno(errno), location); }
@@ -36,11 +36,13 @@ std::string disk_name(const std::string& name) {
     return find_file(name).value_or(name);
 }
 
-int open_regular(const std::string& name, int flags, int location) {
+// Opens and checks that the name is a regular file; -1 with errno set when the
+// system refuses the open itself.
+int try_open_regular(const std::string& name, int flags, int location) {
     int fd;
     do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) fail_errno(location);
+    if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         const int saved = errno;
@@ -52,6 +54,17 @@ int open_regular(const std::string& name, int flags, int location) {
         fail(error::bad_file_name, location);
     }
     return fd;
+}
+
+int open_regular(const std::string& name, int flags, int location) {
+    const int fd = try_open_regular(name, flags, location);
+    if (fd < 0) fail_errno(location);
+    return fd;
+}
+
+// The byte offset of record n; true when it does not fit in a file offset.
+bool offset_of(std::int64_t n, std::int64_t length, std::int64_t& offset) {
+    return __builtin_mul_overflow(n - 1, length, &offset) || offset > std::numeric_limits<std::int64_t>::max() - length;
 }
 
 std::int64_t file_length(int fd, int location) {
@@ -86,20 +99,13 @@ void RecordFile::open(const std::string& name, std::size_t record_length, Access
     assert(record_length > 0);
     close();
     const std::string path = disk_name(name);
-    int fd = -1;
+    int fd;
     if (access == Access::read_only) {
-        // Try the plain open first, so an existing file on a read-only disk or
-        // in a read-only directory opens without asking to create anything.
-        do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
-        if (fd >= 0) {
-            ::close(fd);
-            fd = open_regular(path, O_RDONLY, location);
-        } else if (errno == ENOENT) {
-            fd = open_regular(path, O_RDONLY | O_CREAT, location);
-        } else {
-            fail_errno(location);
-        }
+        // The plain open first, so that an existing file on a read-only disk
+        // or in a read-only directory opens without asking to create anything.
+        fd = try_open_regular(path, O_RDONLY, location);
+        if (fd < 0 && errno == ENOENT) fd = try_open_regular(path, O_RDONLY | O_CREAT, location);
+        if (fd < 0) fail_errno(location);
     } else {
         fd = open_regular(path, O_RDWR | O_CREAT, location);
     }
@@ -149,10 +155,17 @@ void RecordFile::remap(std::int64_t offset, std::int64_t bytes, int location) co
 }
 
 void RecordFile::read(std::int64_t n, char* out, int location) const {
-    if (fd_ < 0) fail(error::bad_file_mode, location);
     const auto length = static_cast<std::int64_t>(record_length_);
-    if (n < 1 || n > std::numeric_limits<std::int64_t>::max() / length) fail(error::bad_record_number, location);
-    const std::int64_t offset = (n - 1) * length;
+    std::int64_t offset = 0;
+    const bool addressable = n >= 1 && !offset_of(n, length, offset);
+    // The common case first: a whole record inside the mapped window.
+    if (addressable && offset >= window_start_ &&
+        offset + length <= window_start_ + static_cast<std::int64_t>(mapped_bytes_)) {
+        std::memcpy(out, map_ + (offset - window_start_), record_length_);
+        return;
+    }
+    if (fd_ < 0) fail(error::bad_file_mode, location);
+    if (!addressable) fail(error::bad_record_number, location);
     const std::int64_t present = std::clamp<std::int64_t>(length_ - offset, 0, length);
     if (present > 0) {
         if (map_ == nullptr || offset < window_start_ ||
@@ -160,7 +173,7 @@ void RecordFile::read(std::int64_t n, char* out, int location) const {
             remap(offset, present, location);
         std::memcpy(out, map_ + (offset - window_start_), static_cast<std::size_t>(present));
     }
-    std::memset(out + present, ' ', static_cast<std::size_t>(length - present));
+    if (present < length) std::memset(out + present, ' ', static_cast<std::size_t>(length - present));
 }
 
 std::string RecordFile::read(std::int64_t n, int location) const {
@@ -174,8 +187,8 @@ void RecordFile::write(std::int64_t n, std::string_view bytes, int location) {
     if (fd_ < 0) fail(error::bad_file_mode, location);
     if (access_ != Access::read_write) fail(error::permission_denied, location);
     const auto length = static_cast<std::int64_t>(record_length_);
-    if (n < 1 || n > std::numeric_limits<std::int64_t>::max() / length) fail(error::bad_record_number, location);
-    const std::int64_t offset = (n - 1) * length;
+    std::int64_t offset = 0;
+    if (n < 1 || offset_of(n, length, offset)) fail(error::bad_record_number, location);
     if (offset + length > length_) {
         grow(offset, bytes, location);
         return;

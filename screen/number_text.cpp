@@ -144,11 +144,51 @@ bool fits_plain_exactly(double m, Decimal& d) {
     return plain_length(d) <= magnitude_width;
 }
 
+// Writes v's digits ending just before `end`; the start.
+char* digits_before(char* end, std::uint64_t v) {
+    do {
+        *--end = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    return end;
+}
+
+// The common case, first: m is exactly a whole number of cents below a
+// million, so its text is its digits with at most two decimals.
+char* write_cents(char* out, double m, int width) {
+    if (!(m < 1e6)) return nullptr;
+    const auto r = static_cast<std::uint64_t>(m * 100 + 0.5);
+    if (static_cast<double>(r) / 100 != m) return nullptr;
+    char text[24];
+    char* const end = text + sizeof text;
+    char* start;
+    const std::uint64_t whole = r / 100;
+    const std::uint64_t cents = r % 100;
+    if (cents == 0) {
+        start = digits_before(end, whole);
+    } else {
+        char* p = end;
+        if (cents % 10 == 0) {
+            *--p = static_cast<char>('0' + cents / 10);
+        } else {
+            *--p = static_cast<char>('0' + cents % 10);
+            *--p = static_cast<char>('0' + cents / 10);
+        }
+        *--p = '.';
+        start = whole == 0 ? p : digits_before(p, whole);
+    }
+    const auto length = static_cast<int>(end - start);
+    if (length > width) return nullptr;
+    for (int i = 0; i < length; ++i) out[i] = start[i];
+    return out + length;
+}
+
 // Magnitude text of m >= 0 into out; the end, or null when nothing of at most
 // `width` characters holds it to the cent.
 char* write_magnitude(char* out, double m, int width) {
     Decimal d;
     if (m == 0) return write_plain(out, d);
+    if (char* end = write_cents(out, m, width)) return end;
     if (fits_plain_exactly(m, d) && plain_length(d) <= width) return write_plain(out, d);
     // Only very small and very large values can be shorter in exponent form.
     if (m < 1e-3 || m >= 1e9) {
@@ -163,14 +203,22 @@ char* write_magnitude(char* out, double m, int width) {
 
 }  // namespace
 
-std::string number_text(double x, int location) {
-    char text[number_text_width + 8];
+std::size_t number_text_into(char* out, double x, int location) {
+    char text[number_text_width + 8] = {};
     if (!std::isfinite(x)) platform::fail(platform::error::overflow, location);
     char* end = write_magnitude(text + 1, std::fabs(x), magnitude_width);
     if (end == nullptr) platform::fail(platform::error::overflow, location);
     // A value that is zero to the cent carries no sign.
     text[0] = (x < 0 && !(end == text + 2 && text[1] == '0')) ? '-' : ' ';
-    return std::string(text, end);
+    // Copying the whole width is cheaper than copying just the text; the
+    // caller owns the bytes past the text.
+    std::memcpy(out, text, number_text_width);
+    return static_cast<std::size_t>(end - text);
+}
+
+std::string number_text(double x, int location) {
+    char text[number_text_width];
+    return std::string(text, number_text_into(text, x, location));
 }
 
 void append_format_number(std::string& out, double x) {

@@ -33,6 +33,9 @@ inline constexpr int number_text_location = 299;
 // characters holds the value to the cent (-1234567.89, 12345678901, an
 // infinity or NaN): cutting the text would change the value it stores.
 std::string number_text(double x, int location = number_text_location);
+// The same text into out, which holds number_text_width characters; returns
+// its length. For the balance computation's inner loop.
+std::size_t number_text_into(char* out, double x, int location = number_text_location);
 
 // Appends format_number of x to out; for the counters of long loops. Never
 // fails: whole values are their digits however long ("12345678901 "); an

@@ -1,11 +1,245 @@
-// Placeholder until the batch mode is built.
+// The batch mode: one report run from the command line, with the same engine
+// as the interactive program and no menus. The trace goes to stdout as a
+// stream, the printer bytes to a file, and the ending becomes the exit status.
 #include "shell/batch_mode.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+#include "engine/report_run.h"
+#include "platform/directory.h"
+#include "platform/failure.h"
+#include "platform/printer_device.h"
+#include "render/render_command.h"
+#include "screen/console.h"
+#include "screen/cp437.h"
 
 namespace shell {
-int run_batch(int, char**) {
-    std::fputs("quorvel: the batch mode is not built yet\n", stderr);
-    return 2;
+namespace {
+
+constexpr int location_printer_file = 800;
+constexpr int location_printout_copy = 801;
+
+constexpr int exit_finished = 0;
+constexpr int exit_usage = 2;
+constexpr int exit_command_error = 3;
+constexpr int exit_failure = 4;
+
+constexpr const char* usage_text =
+    "usage: quorvel run --ledger MM-YY --report NAME [--mode M|Y] [--printer PATH] [--pdf OUT.pdf]\n"
+    "\n"
+    "Runs one report in the current directory, without menus.\n"
+    "  --ledger MM-YY   the month's books: MM-YY.ACC and MM-YY.TRN\n"
+    "  --report NAME    the report command file; .REP is added unless the name ends in it\n"
+    "  --mode M|Y       balances for the month (M, the default) or the year to date (Y)\n"
+    "  --printer PATH   the printer bytes go to PATH, created or emptied first\n"
+    "                   (default: the interactive program's printer, appended to)\n"
+    "  --pdf OUT.pdf    afterwards, lays out what the run printed as a PDF\n"
+    "\n"
+    "The report's screen trace goes to stdout. Exit status: 0 the report reached its\n"
+    "end, 2 usage error or missing file, 3 command error in the report file,\n"
+    "4 run-time failure (named on stderr).\n";
+
+struct BatchOptions {
+    std::string ledger;
+    std::string report;
+    engine::ReportMode mode = engine::ReportMode::month;
+    std::optional<std::string> printer;
+    std::optional<std::string> pdf;
+    bool help = false;
+};
+
+// The trace as a stream: every text in UTF-8, a newline for every line end.
+class StdoutTrace : public screen::TextSink {
+public:
+    void text(std::string_view cp437) override {
+        const std::string utf8 = screen::cp437_to_utf8(cp437);
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    }
+    void line_end() override { std::fputc('\n', stdout); }
+};
+
+// No screen and no keyboard: the prompt of the command error report gets its
+// ENTER at once, and the beep is silent.
+class HeadlessDevice : public screen::ConsoleDevice {
+public:
+    void present(const screen::Console&, bool) override {}
+    std::string poll_key(int) override { return ""; }
+    std::string wait_key() override { return "\r"; }
+    void beep() override {}
+};
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "quorvel run: %s\n", message.c_str());
+    std::fputs("Try 'quorvel run --help'.\n", stderr);
+    return exit_usage;
 }
+
+// Parses the arguments after "run"; a message for the first one that is wrong.
+std::optional<std::string> parse_options(int argc, char** argv, BatchOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::optional<std::string> value;
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (const auto equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        if (name != "--ledger" && name != "--report" && name != "--mode" && name != "--printer" && name != "--pdf")
+            return "unknown argument '" + std::string(argv[i]) + "'";
+        if (!value) {
+            if (i + 1 >= argc) return name + " needs a value";
+            value = argv[++i];
+        }
+        if (value->empty()) return name + " needs a value";
+        if (name == "--ledger") options.ledger = *value;
+        else if (name == "--report") options.report = *value;
+        else if (name == "--printer") options.printer = *value;
+        else if (name == "--pdf") options.pdf = *value;
+        else if (*value == "M" || *value == "m") options.mode = engine::ReportMode::month;
+        else if (*value == "Y" || *value == "y") options.mode = engine::ReportMode::year_to_date;
+        else return "--mode is M (month) or Y (year to date), not '" + *value + "'";
+    }
+    if (options.help) return std::nullopt;
+    if (options.ledger.empty()) return "--ledger MM-YY is required";
+    if (options.report.empty()) return "--report NAME is required";
+    return std::nullopt;
+}
+
+// The report file name as the dialog completes it: folded to upper case, and
+// .REP added unless the name already ends in exactly ".REP".
+std::string complete_report_name(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".REP") != 0) name += ".REP";
+    return name;
+}
+
+std::int64_t file_size(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
+}
+
+// Creates the printer file empty, or empties it.
+void empty_printer_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) platform::fail(platform::error_from_errno(errno), location_printer_file);
+    ::close(fd);
+}
+
+// Turns the one failure of a step into the exit status; the single catch of the
+// batch mode. Files left open by a failed run are closed here, as the
+// interactive program's main menu closes them.
+template <typename Step>
+int exit_status_of(Step step, engine::ReportState* state) {
+    try {
+        return step();
+    } catch (const platform::Failure& failure) {
+        if (state != nullptr) engine::close_all_files(*state);
+        std::fflush(stdout);
+        std::fprintf(stderr, "quorvel run: run-time failure: %s\n", failure.what());
+        return exit_failure;
+    }
+}
+
+int run_one_report(const BatchOptions& options, engine::ReportState& state, const std::string& printer_path) {
+    HeadlessDevice device;
+    screen::Console console{device};
+    platform::FilePrinter printer_device{printer_path, platform::FilePrinter::Mode::append};
+    engine::PrinterChannel printer{printer_device};
+    printer.set_line_width(engine::unlimited_line_width);
+    StdoutTrace trace;
+    engine::ReportEnvironment environment{console, printer, platform::current_date_time, &trace};
+    state.ledger_name = options.ledger;
+    state.report_file_name = complete_report_name(options.report);
+    state.mode = options.mode;
+    const engine::ReportOutcome outcome = engine::run_report(state, environment);
+    std::fflush(stdout);
+    return outcome == engine::ReportOutcome::end_of_file ? exit_finished : exit_command_error;
+}
+
+// The bytes of the printer file from `offset` on, as a file of their own, for
+// a printout that was appended to earlier ones.
+std::string copy_of_printout(const std::string& path, std::int64_t offset) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(offset);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.eof() && in.fail()) platform::fail(platform::error::device_io_error, location_printout_copy);
+    char name[] = "/tmp/quorvel-printout-XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) platform::fail(platform::error_from_errno(errno), location_printout_copy);
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    if (!written) {
+        ::unlink(name);
+        platform::fail(platform::error::disk_full, location_printout_copy);
+    }
+    return name;
+}
+
+// Lays out what this run printed: the whole printer file, or only the part
+// after what it held before the run.
+int render_printout(const std::string& printer_path, std::int64_t offset, const std::string& pdf_path) {
+    if (file_size(printer_path) < 0) return exit_finished;
+    if (offset <= 0) {
+        render::render_pdf_file(printer_path, pdf_path);
+        return exit_finished;
+    }
+    const std::string copy = copy_of_printout(printer_path, offset);
+    struct Removal {
+        const std::string& name;
+        ~Removal() { ::unlink(name.c_str()); }
+    } removal{copy};
+    render::render_pdf_file(copy, pdf_path);
+    return exit_finished;
+}
+
+}  // namespace
+
+int run_batch(int argc, char** argv) {
+    BatchOptions options;
+    if (const auto problem = parse_options(argc, argv, options)) return usage_error(*problem);
+    if (options.help) {
+        std::fputs(usage_text, stdout);
+        return exit_finished;
+    }
+    const std::string account_file = options.ledger + ".ACC";
+    if (!platform::find_file(account_file))
+        return usage_error("no account file " + account_file + " in the current directory");
+    const std::string report_file = complete_report_name(options.report);
+    if (!platform::find_file(report_file))
+        return usage_error("no report file " + report_file + " in the current directory");
+
+    const std::string printer_path = options.printer.value_or(platform::printer_destination());
+    std::int64_t printout_start = 0;
+    engine::ReportState state;
+    int status = exit_status_of(
+        [&] {
+            if (options.printer) empty_printer_file(printer_path);
+            printout_start = std::max<std::int64_t>(file_size(printer_path), 0);
+            return run_one_report(options, state, printer_path);
+        },
+        &state);
+    if (options.pdf) {
+        const int rendered =
+            exit_status_of([&] { return render_printout(printer_path, printout_start, *options.pdf); }, nullptr);
+        if (status == exit_finished) status = rendered;
+    }
+    return status;
+}
+
 }  // namespace shell

@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ledger_files.h"
@@ -180,6 +181,16 @@ inline void write_bench_ledger(const std::string& name, std::int64_t count, std:
         for (const Account& a : accounts) out.write(account_bytes(a));
         out.finish();
     }
+    // Transactions post between accounts of the five ordinary letters only, whose
+    // balances then wander about zero; an account of the other letters loses
+    // on both sides and would soon pass the million that a balance text holds.
+    // With amounts below 1000 the balances of ten million transactions stay
+    // well inside it.
+    std::vector<int> postable;
+    for (int n = 1; n <= engine::account_range; ++n)
+        if (std::string_view("ALCIE").find(accounts[static_cast<std::size_t>(n - 1)].type_letter) !=
+            std::string_view::npos)
+            postable.push_back(n);
     Output trn(name + ".TRN");
     std::unique_ptr<Output> journal;
     if (!journal_path.empty()) journal = std::make_unique<Output>(journal_path);
@@ -190,9 +201,9 @@ inline void write_bench_ledger(const std::string& name, std::int64_t count, std:
         const int day = static_cast<int>(rng.between(1, 30));
         t.date = date_text(11, day, 11);
         if (rng.between(0, 199) == 0) t.date[0] = ' ';  // a deleted slot now and then
-        t.debit = static_cast<int>(rng.between(1, engine::account_range));
-        t.credit = static_cast<int>(rng.between(1, engine::account_range));
-        t.cents = rng.between(1, 999999);
+        t.debit = postable[static_cast<std::size_t>(rng.between(0, static_cast<std::int64_t>(postable.size()) - 1))];
+        t.credit = postable[static_cast<std::size_t>(rng.between(0, static_cast<std::int64_t>(postable.size()) - 1))];
+        t.cents = rng.between(1, 99999);
         t.description = "ENTRY " + std::to_string(i);
         batch += transaction_bytes(t);
         if (journal) journal_batch += journal_entry(accounts, t);

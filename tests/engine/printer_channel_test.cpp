@@ -115,7 +115,7 @@ TEST(PrinterChannel, RefusedSendFailsTheOperation) {
 TEST(PrinterChannel, BadFormatSendsNothing) {
     RecordingPrinter device;
     PrinterChannel channel(device);
-    EXPECT_THROW(channel.print_using("Name: !  ###", 5), platform::Failure);
+    EXPECT_THROW(channel.print_using("Name: no field", 5), platform::Failure);
     EXPECT_TRUE(device.sends.empty());
 }
 

@@ -1,11 +1,13 @@
 #include "platform/printer_device.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -113,6 +115,26 @@ TEST(FilePrinter, FullDeviceIsOutOfPaper) {
         EXPECT_EQ(failure.error_location, 552);
     }
     EXPECT_EQ(failure_number(printer, "again", 554), platform::error::out_of_paper);
+}
+
+// A refused write fails its send and keeps every byte written before it, a part of that send included.
+TEST(FilePrinter, RefusedWriteKeepsWhatWasWritten) {
+    TempDir dir;
+    FilePrinter printer("LPT1.PRN", FilePrinter::Mode::append);
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 10;
+    setrlimit(RLIMIT_FSIZE, &small);
+    printer.send("12345678", 551);
+    int number = failure_number(printer, "abcde", 552);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(number, platform::error::out_of_paper);
+    EXPECT_EQ(dir.read("LPT1.PRN"), "12345678ab");
+    printer.send("!", 553);
+    EXPECT_EQ(dir.read("LPT1.PRN"), "12345678ab!");
 }
 
 // Destinations that cannot be opened fail with their own numbers and leave what was there untouched.

@@ -1,0 +1,213 @@
+#include "engine/report_commands.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "engine/report_reader.h"
+#include "platform/failure.h"
+#include "screen/key_prompts.h"
+#include "screen/number_text.h"
+
+namespace engine {
+namespace {
+
+constexpr int location_space_count = 420;
+constexpr int location_balance_record = 430;
+constexpr int location_name_record = 431;
+
+enum class Command { AA, SA, ATL, STL, PA, PTX, PTL, PD, PTM, PS, LF, FF, CON, NOR, PH, REM, none };
+
+// Tested in this order; the letters are compared exactly, so lower case is no command.
+constexpr struct {
+    std::string_view letters;
+    Command command;
+} command_table[] = {
+    {"AA", Command::AA},   {"SA", Command::SA},   {"ATL", Command::ATL}, {"STL", Command::STL},
+    {"PA", Command::PA},   {"PTX", Command::PTX}, {"PTL", Command::PTL}, {"PD", Command::PD},
+    {"PTM", Command::PTM}, {"PS", Command::PS},   {"LF", Command::LF},   {"FF", Command::FF},
+    {"CON", Command::CON}, {"NOR", Command::NOR}, {"PH", Command::PH},   {"REM", Command::REM},
+};
+
+Command command_of(std::string_view item) {
+    for (const auto& entry : command_table)
+        if (item.starts_with(entry.letters)) return entry.command;
+    return Command::none;
+}
+
+// The number of spaces PS prints: its count rounded, a half away from zero.
+int space_count(double n) {
+    const double rounded = std::round(n);
+    if (!(rounded >= 0 && rounded <= largest_space_count))
+        platform::fail(platform::error::illegal_function_call, location_space_count);
+    return static_cast<int>(rounded);
+}
+
+class Interpreter {
+public:
+    Interpreter(ReportState& state, ReportEnvironment& environment)
+        : state_(state), environment_(environment), console_(environment.console),
+          printer_(environment.printer), reader_(state.report_file) {}
+
+    ReportOutcome run() {
+        while (!reader_.at_end()) {
+            const std::string item = reader_.read_item();
+            state_.command_count += 1;
+            console_.write_text(item);
+            console_.write_text(" ");
+            if (!execute(item)) {
+                report_command_error(state_, environment_);
+                return ReportOutcome::command_error;
+            }
+        }
+        return ReportOutcome::end_of_file;
+    }
+
+private:
+    // Runs one command; false when it is a command error.
+    bool execute(std::string_view item) {
+        const Command command = command_of(item);
+        switch (command) {
+        case Command::AA:
+        case Command::SA:
+        case Command::ATL:
+        case Command::STL: return accumulate(command);
+        case Command::PA: return print_formatted(true);
+        case Command::PTL: return print_formatted(false);
+        case Command::PTX: {
+            const std::string text = reader_.read_rest_of_line();
+            printer_.print_text(text);
+            console_.write_text(text);
+            console_.end_line();
+            return true;
+        }
+        case Command::PD: printer_.print_text(date_text(environment_.clock())); return true;
+        case Command::PTM: printer_.print_text(time_text(environment_.clock())); return true;
+        case Command::PS: {
+            const double n = reader_.read_number();
+            trace_numbers(n);
+            printer_.print_text(std::string(static_cast<std::size_t>(space_count(n)), ' '));
+            return true;
+        }
+        case Command::LF:
+            console_.end_line();
+            printer_.print_line("");
+            return true;
+        case Command::FF:
+            console_.write_text(std::string(79, '='));
+            console_.end_line();
+            printer_.form_feed();
+            return true;
+        case Command::CON:
+            console_.end_line();
+            printer_.condensed_pitch();
+            return true;
+        case Command::NOR:
+            console_.end_line();
+            printer_.normal_pitch();
+            return true;
+        case Command::PH: {
+            const double a = reader_.read_number();
+            if (a < 1) return false;
+            const std::string name = account_name_of(state_.files, a);
+            console_.write_text(screen::format_number(a));
+            console_.write_text(" ");
+            console_.write_text(name);
+            console_.end_line();
+            printer_.print_text(name);
+            return true;
+        }
+        case Command::REM:
+            reader_.read_rest_of_line();
+            console_.end_line();
+            return true;
+        case Command::none:
+            // A blank item (an empty line, two commas in a row) only ends the trace row.
+            if (item.empty() || item[0] == '\r') {
+                console_.end_line();
+                return true;
+            }
+            return false;
+        }
+        return false;
+    }
+
+    // AA, SA, ATL, STL: both numbers, the trace, the test, then the effect.
+    bool accumulate(Command command) {
+        const double source = reader_.read_number();
+        const double target = reader_.read_number();
+        trace_numbers(source, target);
+        if (source < 1 || target < 1) return false;
+        TotalsRegister& totals = state_.totals;
+        switch (command) {
+        case Command::AA: totals.add_to_total(target, balance_of(state_.files, source)); break;
+        case Command::SA: totals.subtract_from_total(target, balance_of(state_.files, source)); break;
+        case Command::ATL: totals.add_to_total(target, totals.total_value(source)); break;
+        default: totals.subtract_from_total(target, totals.total_value(source)); break;
+        }
+        return true;
+    }
+
+    // PA (an account's balance) and PTL (a total): number and format, trace, test, print.
+    bool print_formatted(bool account) {
+        const double n = reader_.read_number();
+        const std::string format = reader_.read_rest_of_line();
+        console_.write_text(screen::format_number(n));
+        console_.write_text(" ");
+        console_.write_text(format);
+        console_.end_line();
+        if (n < 1 || format.find('#') == std::string::npos) return false;
+        const double value = account ? balance_of(state_.files, n) : state_.totals.total_value(n);
+        printer_.print_using(format, value);
+        return true;
+    }
+
+    void trace_numbers(double n) {
+        console_.write_text(screen::format_number(n));
+        console_.end_line();
+    }
+
+    void trace_numbers(double first, double second) {
+        console_.write_text(screen::format_number(first));
+        console_.write_text(" ");
+        console_.write_text(screen::format_number(second));
+        console_.end_line();
+    }
+
+    ReportState& state_;
+    ReportEnvironment& environment_;
+    screen::Console& console_;
+    PrinterChannel& printer_;
+    ReportReader reader_;
+};
+
+}  // namespace
+
+ReportOutcome interpret_report(ReportState& state, ReportEnvironment& environment) {
+    return Interpreter(state, environment).run();
+}
+
+void report_command_error(ReportState& state, ReportEnvironment& environment) {
+    screen::Console& console = environment.console;
+    console.beep();
+    console.write_text("COMMAND LINE ERROR OCCURS IN LINE #");
+    console.write_text(screen::format_number(state.command_count));
+    console.end_line();
+    console.write_text("Please check your report command file for errors.");
+    console.end_line();
+    // The trace ends here: the prompt below belongs to the screen only.
+    if (environment.trace != nullptr) console.set_transcript(nullptr);
+    state.command_count = 0;
+    close_all_files(state);
+    environment.printer.form_feed();
+    screen::wait_for_enter(console);
+}
+
+double balance_of(const LedgerFiles& files, double a) { return parse_number(read_scratch(files, record_number(a, location_balance_record))); }
+
+std::string account_name_of(const LedgerFiles& files, double a) {
+    std::string name = read_account(files, record_number(a, location_name_record)).account_name;
+    name.resize(25, ' ');
+    return name;
+}
+
+}  // namespace engine

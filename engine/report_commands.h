@@ -1,0 +1,38 @@
+#pragma once
+// The report command interpreter: executes a report command file, one command
+// item after another, against the balances in the scratch file, the totals
+// register and the printer, echoing every command and its arguments on the
+// console. Commands are recognised by their first two or three letters, in
+// upper case only: AA SA ATL STL PA PTX PTL PD PTM PS LF FF CON NOR PH REM.
+// A malformed command ends the report with the command error report; every
+// other failure is a platform::Failure that leaves the interpreter.
+
+#include <string>
+
+#include "engine/ledger_files.h"
+#include "engine/report_run.h"
+
+namespace engine {
+
+// The largest count that PS accepts: a longer run of spaces is a failure
+// (illegal function call), as a count that rounds below 0 is.
+inline constexpr int largest_space_count = 255;
+
+// Runs the report file from the reader's position to its end (end_of_file) or
+// to the first command error (command_error, after the command error report).
+// Requires the report file and the ledger files open and the screen cleared.
+ReportOutcome interpret_report(ReportState& state, ReportEnvironment& environment);
+
+// Beeps, shows "COMMAND LINE ERROR OCCURS IN LINE #" with command_count and
+// "Please check your report command file for errors.", sets command_count to 0,
+// closes all files, sends a form feed and waits for ENTER. The trace (if one is
+// attached) ends with the two messages; the prompt is not part of it.
+void report_command_error(ReportState& state, ReportEnvironment& environment);
+
+// The computed balance of account a (scratch record a; ten spaces read as 0).
+// Beyond the last scratch record the balance is 0.
+double balance_of(const LedgerFiles& files, double a);
+// All 25 characters of account a's name; beyond the last record, 25 spaces.
+std::string account_name_of(const LedgerFiles& files, double a);
+
+}  // namespace engine

@@ -1,0 +1,227 @@
+// The account, transaction and scratch files: layouts, opening, reads and
+// writes, and the number reader.
+#include "engine/ledger_files.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+
+#include "engine/balances.h"
+#include "platform/failure.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/virtual_device.h"
+
+namespace {
+
+using namespace engine;
+using test_support::TempDir;
+
+std::pair<int, int> failure_of(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const platform::Failure& failure) {
+        return {failure.error_number, failure.error_location};
+    }
+    return {0, 0};
+}
+
+// Every field sits at its offset and width; writer and reader agree, and the
+// trailing spaces of a short name are kept.
+TEST(LedgerRecords, LayoutsRoundTrip) {
+    const AccountRecord account{"CASH", 'A', "   1250.50"};
+    const std::string account_bytes = account_record_bytes(account);
+    EXPECT_EQ(account_bytes, "CASH                     A   1250.50");
+    const AccountRecord read_back = parse_account_record(account_bytes);
+    EXPECT_EQ(read_back.account_name, "CASH" + std::string(21, ' '));
+    EXPECT_EQ(read_back.type_letter, 'A');
+    EXPECT_EQ(read_back.stored_balance, "   1250.50");
+    EXPECT_EQ(account_record_bytes(read_back), account_bytes);
+
+    const TransactionRecord transaction{"11/05/11", "   12", "    3", "    452.18", "INV 2214 HILLSIDE"};
+    const std::string transaction_bytes = transaction_record_bytes(transaction);
+    ASSERT_EQ(transaction_bytes.size(), transaction_record_length);
+    EXPECT_EQ(transaction_bytes, "11/05/11   12    3    452.18INV 2214 HILLSIDE        ");
+    const TransactionRecord parsed = parse_transaction_record(transaction_bytes);
+    EXPECT_EQ(parsed.date, "11/05/11");
+    EXPECT_EQ(parsed.debit_account, "   12");
+    EXPECT_EQ(parsed.credit_account, "    3");
+    EXPECT_EQ(parsed.amount, "    452.18");
+    EXPECT_EQ(parsed.description, "INV 2214 HILLSIDE        ");
+    EXPECT_EQ(transaction_record_bytes(parsed), transaction_bytes);
+}
+
+// Opening creates a missing transaction file and scratch file empty, finds
+// the files whatever their case on disk, and never empties the scratch file.
+TEST(LedgerFilesOpen, CreatesMissingFilesAndFindsNamesWithoutCase) {
+    TempDir dir;
+    dir.write("11-11.acc", account_record_bytes({"CASH", 'A', ""}));
+    dir.write("ledgtemp.dat", "   17.5   ");
+    LedgerFiles files;
+    open_ledger_files(files, "11-11");
+    EXPECT_TRUE(files.is_open());
+    EXPECT_EQ(transaction_count(files), 0);
+    EXPECT_TRUE(dir.exists("11-11.TRN"));
+    EXPECT_EQ(dir.read("11-11.TRN"), "");
+    EXPECT_FALSE(std::filesystem::exists("11-11.ACC"));  // no second account file was made
+    EXPECT_EQ(read_account(files, 1).account_name.substr(0, 4), "CASH");
+    EXPECT_EQ(read_scratch(files, 1), "   17.5   ");
+    close_ledger_files(files);
+    EXPECT_FALSE(files.is_open());
+    EXPECT_EQ(dir.read("ledgtemp.dat"), "   17.5   ");
+
+    // A ledger name that is not a bare name is refused before anything opens.
+    EXPECT_EQ(failure_of([&] { open_ledger_files(files, "../11-11"); }).first, platform::error::bad_file_name);
+    EXPECT_FALSE(files.is_open());
+}
+
+// transaction_count is the number of whole 53-byte records: 53k + r bytes
+// give k, for every r.
+TEST(LedgerFilesOpen, TransactionCountIsWholeRecords) {
+    for (std::size_t k : {0u, 1u, 3u}) {
+        for (std::size_t r = 0; r < transaction_record_length; ++r) {
+            TempDir dir;
+            dir.write("01-12.ACC", "");
+            dir.write("01-12.TRN", std::string(transaction_record_length * k + r, '1'));
+            LedgerFiles files;
+            open_ledger_files(files, "01-12");
+            EXPECT_EQ(transaction_count(files), static_cast<std::int64_t>(k)) << k << " " << r;
+            close_ledger_files(files);
+        }
+    }
+}
+
+// A read beyond the end of a file gives a record of spaces: no type letter,
+// and texts that read as 0. Writes pad with spaces; empty stores ten spaces.
+TEST(LedgerFilesRecords, ReadsBeyondTheEndAndScratchWrites) {
+    TempDir dir;
+    dir.write("11-11.ACC", account_record_bytes({"CASH", 'A', "    100.00"}) + account_record_bytes({"LOAN", 'L', ""}));
+    LedgerFiles files;
+    open_ledger_files(files, "11-11");
+    for (std::int64_t n : {3, 1000, 1500}) {
+        const AccountRecord beyond = read_account(files, n);
+        EXPECT_EQ(beyond.account_name, std::string(25, ' '));
+        EXPECT_EQ(beyond.type_letter, ' ');
+        EXPECT_EQ(parse_number(beyond.stored_balance), 0);
+        EXPECT_EQ(read_scratch(files, n), std::string(10, ' '));
+    }
+    EXPECT_EQ(read_transaction(files, 1).date, std::string(8, ' '));
+
+    write_scratch(files, 2, "-12.5");
+    write_scratch(files, 1, " 999999.99");
+    write_scratch(files, 3, "");
+    EXPECT_EQ(dir.read("LEDGTEMP.DAT"), " 999999.99-12.5               ");
+    EXPECT_EQ(read_scratch(files, 2), "-12.5     ");
+    EXPECT_EQ(failure_of([&] { write_scratch(files, 1, " 1234567.89"); }).first, platform::error::overflow);
+    EXPECT_EQ(failure_of([&] { read_account(files, 0); }).first, platform::error::bad_record_number);
+    close_ledger_files(files);
+
+    delete_scratch_file();
+    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
+    EXPECT_EQ(failure_of([] { delete_scratch_file(); }).first, platform::error::file_not_found);
+}
+
+// parse_number: leading spaces, a sign, digits with one point, an exponent as
+// number_text writes it; it stops at what cannot continue; no digits is 0.
+TEST(ParseNumber, ReadsTheNumericFields) {
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"   125.50", 125.5}, {"-40", -40},         {"12AB", 12},         {"", 0},
+        {"          ", 0},    {"00000", 0},         {"    7", 7},         {"+3", 3},
+        {"  -.5", -0.5},      {".25", 0.25},        {"5.", 5},            {"1.2.3", 1.2},
+        {"- 5", 0},           {"-", 0},             {".", 0},             {"12 34", 12},
+        {" 999999.99", 999999.99}, {"-999999.99", -999999.99}, {"0.1", 0.1}, {"1234567.5", 1234567.5},
+        {"1.5E-8", 1.5e-8},   {"2E15", 2e15},       {"1.25E11", 1.25e11}, {"3e2", 300},
+        {"1E+3", 1000},       {"12E", 12},          {"12E-", 12},         {"4EX", 4},
+        {"1e400", std::numeric_limits<double>::infinity()}, {"-1e400", -std::numeric_limits<double>::infinity()},
+        {"1e-400", 0},        {"12345678901234567890123", 12345678901234567890123.0},
+        {"0.30000000000000004", 0.30000000000000004}, {"9007199254740993", 9007199254740993.0},
+        {"\t5", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_number(c.text), c.expected) << '"' << c.text << '"';
+}
+
+// A record number is the value rounded to the nearest whole number, a half
+// away from zero; NaN and values that round below 1 or above 2147483647 fail.
+TEST(RecordNumber, RoundsAndRefusesWhatIsNoRecord) {
+    const struct {
+        double value;
+        std::int64_t expected;  // 0: bad record number
+    } cases[] = {
+        {1, 1},           {1.2, 1},         {1.5, 2},       {2.5, 3},        {0.5, 1},
+        {0.49, 0},        {0, 0},           {-1, 0},        {-0.5, 0},       {1000.49, 1000},
+        {1000.5, 1001},   {2147483647, 2147483647},         {2147483647.4, 2147483647},
+        {2147483647.5, 0}, {1e300, 0},      {std::numeric_limits<double>::infinity(), 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) {
+        if (c.expected == 0) {
+            EXPECT_EQ(failure_of([&] { record_number(c.value, 149); }), std::make_pair(platform::error::bad_record_number, 149))
+                << c.value;
+        } else {
+            EXPECT_EQ(record_number(c.value), c.expected) << c.value;
+        }
+    }
+}
+
+// The ledger files are opened read-only: with the files and their directory
+// write-protected (and the program not privileged), a year-to-date run works
+// and leaves both files byte for byte as they were. A missing transaction
+// file cannot be created there and is a failure, not a crash.
+TEST(LedgerFilesOpen, ReadOnlyLedgerWorksAndStaysUnchanged) {
+    TempDir dir;
+    dir.copy_sample("11-11.ACC");
+    dir.copy_sample("11-11.TRN");
+    dir.write("LEDGTEMP.DAT", "");
+    std::filesystem::copy_file("11-11.ACC", "12-11.ACC");
+    const std::string accounts = dir.read("11-11.ACC");
+    const std::string transactions = dir.read("11-11.TRN");
+    chmod("LEDGTEMP.DAT", 0666);
+    chmod("11-11.ACC", 0444);
+    chmod("11-11.TRN", 0444);
+    chmod("12-11.ACC", 0444);
+    chmod(".", 0555);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The superuser writes through any permission; drop to nobody first.
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(10);
+        try {
+            test_support::VirtualDevice device;
+            screen::Console console{device};
+            TotalsRegister totals;
+            LedgerFiles files;
+            open_ledger_files(files, "11-11");
+            compute_balances(files, ReportMode::year_to_date, totals, console);
+            if (parse_number(read_scratch(files, 1)) == 0) _exit(11);
+            close_ledger_files(files);
+        } catch (...) {
+            _exit(12);
+        }
+        try {
+            LedgerFiles files;
+            open_ledger_files(files, "12-11");
+            _exit(13);
+        } catch (const platform::Failure& failure) {
+            _exit(failure.error_number == platform::error::permission_denied ? 0 : 14);
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(".", 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.read("11-11.ACC"), accounts);
+    EXPECT_EQ(dir.read("11-11.TRN"), transactions);
+    EXPECT_EQ(dir.read("LEDGTEMP.DAT").size(), 10000u);
+}
+
+}  // namespace

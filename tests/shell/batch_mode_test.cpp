@@ -1,0 +1,142 @@
+#include "shell/batch_mode.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/engine/report_fixture.h"
+
+using namespace test_support;
+
+namespace {
+
+struct BatchRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The built program run in the test's directory with the given arguments.
+BatchRun quorvel(const TempDir& dir, const std::string& arguments, const std::string& environment = "") {
+    const std::string command = environment + " " QUORVEL_BINARY_DIR "/quorvel " + arguments + " >stdout.txt 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    BatchRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = dir.read("stdout.txt");
+    run.err = dir.read("stderr.txt");
+    return run;
+}
+
+class BatchMode : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        write_ledger(dir, "11-11", {{1, "CASH", 'A', "100"}, {2, "SALES", 'I', "50"}},
+                     {{"11-01-11", "1", "2", "25"}});
+    }
+};
+
+// The exit status tells the ending; stdout has the trace, the printer file
+// exactly the bytes of the run.
+TEST_F(BatchMode, EndingsAndExitStatus) {
+    const std::string check = "Please check your report command file for errors.\n";
+    const struct {
+        const char* report;
+        const char* mode;
+        int status;
+        std::string out;
+        std::string printed;
+        bool scratch_kept;
+    } cases[] = {
+        {"PH,1\r\nPA,1,####.##\r\nLF\r\n", "", 0, "PH  1  CASH                     \nPA  1  ####.##\nLF \n",
+         "CASH                       25.00\r\n\f\r\n", false},
+        {"PA,1,####.##\r\n", "--mode y", 0, "PA  1  ####.##\n", " 125.00\f\r\n", false},
+        {"PA,1,####.##\r\n", "--mode=Y", 0, "PA  1  ####.##\n", " 125.00\f\r\n", false},
+        {"LF\r\nXX\r\n", "", 3, "LF \nXX COMMAND LINE ERROR OCCURS IN LINE # 2 \n" + check, "\r\n\f\r\n", true},
+        {"LF\r\nAA,1", "", 4, "LF \nAA ", "\r\n", true},
+        {"CON\r\nPTX,\xC9\xCD\xBB caf\x82\r\nNOR", "", 0, "CON \nPTX ╔═╗ café\nNOR \n", "\x0f\xC9\xCD\xBB caf\x82\x12\f\r\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        dir.write("TEST.REP", c.report);
+        dir.write("OUT.PRN", "left over from an earlier run");
+        const BatchRun run = quorvel(dir, std::string("run --ledger 11-11 --report TEST --printer OUT.PRN ") + c.mode);
+        EXPECT_EQ(run.status, c.status) << c.report;
+        EXPECT_EQ(run.out, c.out) << c.report;
+        EXPECT_EQ(dir.read("OUT.PRN"), c.printed) << c.report;
+        EXPECT_EQ(dir.exists("LEDGTEMP.DAT"), c.scratch_kept) << c.report;
+        if (c.status == 4) {
+            EXPECT_NE(run.err.find("Input past end of file (error 62 in "), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "") << c.report;
+        }
+    }
+}
+
+// Usage errors and missing files end with status 2 and a message naming the problem.
+TEST_F(BatchMode, UsageErrors) {
+    dir.write("TEST.REP", "LF\r\n");
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"run", "--ledger MM-YY is required"},
+        {"run --ledger 11-11", "--report NAME is required"},
+        {"run --ledger 11-12 --report TEST", "no account file 11-12.ACC"},
+        {"run --ledger 11-11 --report BALANCE", "no report file BALANCE.REP"},
+        {"run --ledger 11-11 --report TEST.TXT", "no report file TEST.TXT.REP"},
+        {"run --ledger 11-11 --report TEST --mode Q", "--mode is M (month) or Y (year to date), not 'Q'"},
+        {"run --ledger 11-11 --report TEST --colour", "unknown argument '--colour'"},
+        {"run --ledger 11-11 --report", "--report needs a value"},
+    };
+    for (const auto& c : cases) {
+        const BatchRun run = quorvel(dir, c.arguments, "QUORVEL_PRINTER=OUT.PRN");
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.arguments;
+        EXPECT_FALSE(dir.exists("OUT.PRN")) << c.arguments;
+    }
+    const BatchRun help = quorvel(dir, "run --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: quorvel run --ledger MM-YY --report NAME")) << help.out;
+}
+
+// Names are found without regard to case, and the report name is completed
+// with .REP as the dialog completes it.
+TEST_F(BatchMode, NamesAsTheDialogTakesThem) {
+    dir.write("Trial.rep", "LF\r\n");
+    for (const char* name : {"trial", "TRIAL", "Trial.rep", "TRIAL.REP"}) {
+        const BatchRun run = quorvel(dir, std::string("run --ledger 11-11 --report ") + name + " --printer OUT.PRN");
+        EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_EQ(dir.read("OUT.PRN"), "\r\n\f\r\n") << name;
+    }
+}
+
+// Without --printer the bytes are appended to the interactive program's printer;
+// --pdf lays out only what this run printed.
+TEST_F(BatchMode, DefaultPrinterAndPdf) {
+    dir.write("TEST.REP", "PTX,second run\r\nLF\r\n");
+    dir.write("LPT.PRN", "first run\r\n\f\r\n");
+    const BatchRun run = quorvel(dir, "run --ledger 11-11 --report TEST --pdf OUT.PDF", "QUORVEL_PRINTER=LPT.PRN");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("LPT.PRN"), "first run\r\n\f\r\nsecond run\r\n\f\r\n");
+    ASSERT_TRUE(dir.exists("OUT.PDF"));
+    EXPECT_TRUE(dir.read("OUT.PDF").starts_with("%PDF"));
+    ASSERT_EQ(std::system("pdftotext -layout OUT.PDF PAGES.TXT"), 0);
+    const std::string pages = dir.read("PAGES.TXT");
+    EXPECT_NE(pages.find("second run"), std::string::npos) << pages;
+    EXPECT_EQ(pages.find("first run"), std::string::npos) << pages;
+}
+
+// --pdf renders the printout whatever the ending of the run.
+TEST_F(BatchMode, PdfAfterAFailure) {
+    dir.write("TEST.REP", "PTX,before the failure\r\nAA,1,1001\r\n");
+    const BatchRun run = quorvel(dir, "run --ledger 11-11 --report TEST --printer OUT.PRN --pdf OUT.PDF");
+    EXPECT_EQ(run.status, 4);
+    ASSERT_EQ(std::system("pdftotext -layout OUT.PDF PAGES.TXT"), 0);
+    EXPECT_NE(dir.read("PAGES.TXT").find("before the failure"), std::string::npos);
+}
+
+}  // namespace
