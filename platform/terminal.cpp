@@ -181,6 +181,13 @@ struct TerminalDevice::State {
     const screen::Console* seen_console = nullptr;
     std::uint64_t seen_generation = 0;
     Clock::time_point last_paint{};
+    bool pending = false;  // the wanted screen has not been shown yet
+
+    void show_pending() {
+        paint();
+        last_paint = Clock::now();
+        pending = false;
+    }
 
     void choose_colours();
     cchar_t cell_look(unsigned char character, int fg, int bg);
@@ -291,7 +298,7 @@ void TerminalDevice::State::redraw_all() {
     werase(stdscr);
     clearok(curscr, TRUE);
     shown_valid = false;
-    paint();
+    show_pending();
 }
 
 // One result of the library's key read as a key text; a resize redraws and gives no key.
@@ -350,40 +357,53 @@ void TerminalDevice::present(const screen::Console& console, bool urgent) {
     State& s = *state_;
     const bool cursor_moved = !s.cursor_hidden && (console.cursor_row() != s.wanted_row ||
                                                    console.cursor_column() != s.wanted_column);
-    if (&console == s.seen_console && console.generation() == s.seen_generation && !cursor_moved) return;
-    const auto now = Clock::now();
-    if (!urgent && now - s.last_paint < frame_interval) return;
-    for (int row = 1; row <= screen_rows; ++row)
-        for (int column = 1; column <= screen_columns; ++column)
-            s.wanted[static_cast<std::size_t>((row - 1) * screen_columns + column - 1)] = console.cell(row, column);
-    s.wanted_border = console.border();
-    s.wanted_row = console.cursor_row();
-    s.wanted_column = console.cursor_column();
-    s.seen_console = &console;
-    s.seen_generation = console.generation();
-    s.paint();
-    s.last_paint = now;
+    if (&console != s.seen_console || console.generation() != s.seen_generation || cursor_moved) {
+        for (int row = 1; row <= screen_rows; ++row)
+            for (int column = 1; column <= screen_columns; ++column)
+                s.wanted[static_cast<std::size_t>((row - 1) * screen_columns + column - 1)] =
+                    console.cell(row, column);
+        s.wanted_border = console.border();
+        s.wanted_row = console.cursor_row();
+        s.wanted_column = console.cursor_column();
+        s.seen_console = &console;
+        s.seen_generation = console.generation();
+        s.pending = true;
+    }
+    if (!s.pending) return;
+    // Too soon after the last frame: a later present shows it, or poll_key while it waits.
+    if (!urgent && Clock::now() - s.last_paint < frame_interval) return;
+    s.show_pending();
 }
 
 std::string TerminalDevice::poll_key(int wait_ms) {
+    State& s = *state_;
     const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms > 0 ? wait_ms : 0);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const int wait = left > 0 ? static_cast<int>(left) : 0;
-        wtimeout(stdscr, wait);
+        auto now = Clock::now();
+        const auto next_frame = s.last_paint + frame_interval;
+        if (s.pending && now >= next_frame) {
+            s.show_pending();
+            now = Clock::now();
+        }
+        // Wait for a key until the deadline, or until a held-back frame is due.
+        auto until = deadline;
+        if (s.pending && next_frame < until) until = next_frame;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+        wtimeout(stdscr, left > 0 ? static_cast<int>(left) : 0);
         wint_t input = 0;
         const int result = wget_wch(stdscr, &input);
         if (result == ERR) {
             check_terminal_open();
-            if (wait == 0) return {};
-            continue;  // a signal cut the wait short; wait out the rest
+            if (Clock::now() >= deadline) return {};
+            continue;  // a frame is due, or a signal cut the wait short
         }
-        std::string text = state_->take_input(result, input);
+        std::string text = s.take_input(result, input);
         if (!text.empty()) return text;
     }
 }
 
 std::string TerminalDevice::wait_key() {
+    if (state_->pending) state_->show_pending();
     int failed_reads = 0;
     for (;;) {
         wtimeout(stdscr, -1);

@@ -2,6 +2,12 @@
 // The real terminal: presents the console model through ncurses (code page 437
 // shown as Unicode, PC colours, only changed cells sent) and decodes the
 // keyboard into key texts. Restores the terminal on every way out.
+//
+// On a terminal larger than 80x25 the screen stands in the middle, surrounded
+// by the border colour; a smaller one shows a one-line request to enlarge it
+// until it is large enough. The hardware cursor is hidden. Presents not marked
+// urgent are limited to about 30 a second; one held back is shown while a
+// later poll_key waits. Raw mode: Ctrl-C and Ctrl-Z are keys.
 
 #include <memory>
 

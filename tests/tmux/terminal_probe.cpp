@@ -5,6 +5,8 @@
 //   terminal_probe screen typical|worst
 //                                  one screen, then keys that change nothing; Q ends
 //   terminal_probe animate MS      the title screen's loop: recolour, poll_key(MS); Q ends
+//   terminal_probe held           a frame held back by the frame limit must show
+//                                  while the device waits for a key, not after
 //   terminal_probe fail abort|throw|caught|exit
 //                                  the keys screen, then on any key another way
 //                                  out: abort, an exception nothing catches, one
@@ -59,11 +61,6 @@ void frame(screen::Console& console, int top, int left, int bottom, int right) {
 void draw_glyph_screen(screen::Console& console) {
     console.set_colours(7, 0, 1);
     console.clear_screen();
-    // The bottom-right cell first: writing there scrolls rows 1-24 of the model.
-    console.move_cursor(25, 1);
-    console.write_text("BOTTOM ROW ENDS HERE>");
-    console.move_cursor(25, 80);
-    console.write_text("#");
     console.move_cursor(1, 1);
     console.write_text("GLYPHS");
     for (int code = 0; code < 256; ++code) {
@@ -80,6 +77,12 @@ void draw_glyph_screen(screen::Console& console) {
         console.move_cursor(13, 5 + 2 * bg);
         console.write_text(std::string(1, ' ').append(std::to_string(bg)));
     }
+    // The bottom-right cell: the terminal must not scroll when it is written.
+    console.set_colours(7, 0);
+    console.move_cursor(25, 1);
+    console.write_text("BOTTOM ROW ENDS HERE>");
+    console.move_cursor(25, 80);
+    console.write_text("#");
 }
 
 int keys_mode(screen::Console& console, const char* result_path) {
@@ -165,6 +168,21 @@ int animate_mode(screen::Console& console, int wait_ms) {
     }
 }
 
+int held_mode(platform::TerminalDevice& terminal, screen::Console& console) {
+    console.clear_screen();
+    console.write_text("FRAME 1");
+    terminal.present(console, true);
+    console.move_cursor(2, 1);
+    console.write_text("FRAME 2");
+    terminal.present(console, false);  // straight after frame 1: held back
+    if (terminal.poll_key(3000) == "Q") return 0;
+    console.move_cursor(3, 1);
+    console.write_text("POLL ENDED");
+    while (console.wait_key() != "Q") {
+    }
+    return 0;
+}
+
 int fail_mode(screen::Console& console, const char* how) {
     draw_glyph_screen(console);
     console.wait_key();
@@ -178,7 +196,7 @@ int fail_mode(screen::Console& console, const char* how) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("usage: terminal_probe keys [RESULT] | screen typical|worst | animate MS | fail abort|throw|exit\n",
+        std::fputs("usage: terminal_probe keys [RESULT] | screen typical|worst | animate MS | held | fail abort|throw|exit\n",
                    stderr);
         return 2;
     }
@@ -190,6 +208,7 @@ int main(int argc, char** argv) {
         if (mode == "keys") return keys_mode(console, arg);
         if (mode == "screen") return screen_mode(console, arg ? arg : "typical");
         if (mode == "animate") return animate_mode(console, arg ? std::atoi(arg) : 10);
+        if (mode == "held") return held_mode(terminal, console);
         if (mode == "fail") return fail_mode(console, arg ? arg : "throw");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "terminal_probe: %s\n", e.what());

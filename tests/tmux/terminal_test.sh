@@ -15,9 +15,10 @@ source "$source_dir/tests/tmux/tmux_lib.sh"
 
 # run_probe ARGS...: the probe under sh, which records the terminal settings
 # before and after it and its exit status, then stays so the pane can be read.
+probe_term=xterm-256color
 run_probe() {
-    rm -f "$work/before" "$work/after" "$work/status" "$work/keys"
-    start_pane "ulimit -c 0; stty -g > $work/before; TERM=xterm-256color $probe $*; echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
+    rm -f "$work/before" "$work/after" "$work/status" "$work/keys" "$work/pid"
+    start_pane "ulimit -c 0; stty -g > $work/before; TERM=$probe_term $(launched "$probe $*"); echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
 }
 
 # The terminal is as it was: settings, main screen, cursor shown, keypad off.
@@ -31,14 +32,14 @@ check_restored() {
 # --- Every glyph, the colours, the bottom-right cell ---------------------------
 run_probe keys "$work/keys"
 wait_for GLYPHS
-expected=$(python3 - <<'PY'
-# Codes 1-31 and 127 are the PC's glyphs; 128-255 as Python's own code page 437 table has them.
-low = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-text = low + "".join(chr(c) for c in range(32, 127)) + "⌂" + bytes(range(128, 256)).decode("cp437")
-for row in range(8):
-    print(("    " + text[row * 32:row * 32 + 32]).rstrip(" "))
-PY
-)
+# Codes 1-31 and 127 are the PC's glyphs; 128-255 as the C library's code page 437 table has them.
+glyphs=" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+for ((code = 32; code < 127; code++)); do glyphs+=$(printf "\\x$(printf %x $code)"); done
+glyphs+="⌂$(for ((code = 128; code < 256; code++)); do printf "\\x$(printf %x $code)"; done | iconv -f CP437 -t UTF-8)"
+expected=$(for ((row = 0; row < 8; row++)); do
+    line="    ${glyphs:$((row * 32)):32}"
+    echo "${line%"${line##*[! ]}"}"
+done)
 actual=$(screen_text | sed -n 3,10p | sed 's/ *$//')
 [[ $actual == "$expected" ]] || fail "glyph rows differ:
 $(diff <(echo "$expected") <(echo "$actual"))"
@@ -52,42 +53,68 @@ bg=$(tm capture-pane -p -e -t probe | sed -n 13p | grep -o '48;5;[0-9]*' | cut -
 [[ $(screen_row 1) == GLYPHS ]] || fail "writing the bottom-right cell moved the screen"
 
 # --- Keys: each one sent, then its key text read back ---------------------------
-count=0
 send() {
     count=$((count + 1))
     tm send-keys -t probe "$@"
     wait_for "KEY $count:"
 }
-# What tmux sends for each key, and the key text the program must read.
-keys=(F1 F2 F3 F4 F5 F6 BSpace C-h Enter C-j Escape Tab C-c C-z C-s C-q 'C-\'
-      Up Down Left Right Home End PPage NPage IC DC F7 F8 F9 F10 F11 F12 BTab
-      a Z 1 é Ç ░)
-want=("0 59" "0 60" "0 61" "0 62" "0 63" "0 64" 8 8 13 13 27 9 3 26 19 17 28
-      "0 72" "0 80" "0 75" "0 77" "0 71" "0 79" "0 73" "0 81" "0 82" "0 83"
-      "0 65" "0 66" "0 67" "0 68" "0 133" "0 134" "0 15"
-      97 90 49 130 128 176)
-for key in "${keys[@]}"; do send "$key"; done
-# No code page 437 code: dropped, so the next key read is the x behind it.
-tm send-keys -t probe -l "€x"
-count=$((count + 1))
-wait_for "KEY $count:"
-want+=(120)
-got=$(cat "$work/keys")
-expected=$(printf '%s\n' "${want[@]}")
-[[ $got == "$expected" ]] || fail "key texts differ (sent: ${keys[*]}):
+check_keys() {
+    count=0
+    # What tmux sends for each key, and the key text the program must read.
+    local keys=(F1 F2 F3 F4 F5 F6 BSpace C-h Enter C-j Escape Tab C-c C-z C-s C-q 'C-\'
+        Up Down Left Right Home End PPage NPage IC DC F7 F8 F9 F10 F11 F12 BTab
+        a Z 1 é Ç ░)
+    local want=("0 59" "0 60" "0 61" "0 62" "0 63" "0 64" 8 8 13 13 27 9 3 26 19 17 28
+        "0 72" "0 80" "0 75" "0 77" "0 71" "0 79" "0 73" "0 81" "0 82" "0 83"
+        "0 65" "0 66" "0 67" "0 68" "0 133" "0 134" "0 15"
+        97 90 49 130 128 176)
+    local key
+    for key in "${keys[@]}"; do send "$key"; done
+    # No code page 437 code: dropped, so the next key read is the x behind it.
+    tm send-keys -t probe -l "€x"
+    count=$((count + 1))
+    wait_for "KEY $count:"
+    want+=(120)
+    # Sequences other terminals send, which a terminfo entry may not list:
+    # VT220 F1-F4, the Linux console's F1 and F5, cursor keys in normal mode,
+    # Home and End in their VT220, rxvt and xterm forms, keypad ENTER, DEL, LF.
+    local raw=("1b 5b 31 31 7e" "1b 5b 31 32 7e" "1b 5b 31 33 7e" "1b 5b 31 34 7e" "1b 5b 5b 41"
+        "1b 5b 5b 45" "1b 5b 41" "1b 5b 44" "1b 5b 31 7e" "1b 5b 34 7e" "1b 5b 37 7e" "1b 5b 38 7e"
+        "1b 4f 48" "1b 4f 46" "1b 5b 48" "1b 5b 46" "1b 4f 4d" "7f" "0a")
+    want+=("0 59" "0 60" "0 61" "0 62" "0 59" "0 63" "0 72" "0 75" "0 71" "0 79" "0 71" "0 79"
+        "0 71" "0 79" "0 71" "0 79" 13 8 13)
+    local bytes
+    for bytes in "${raw[@]}"; do
+        # shellcheck disable=SC2086
+        send -H $bytes
+    done
+    local got expected
+    got=$(cat "$work/keys")
+    expected=$(printf '%s\n' "${want[@]}")
+    [[ $got == "$expected" ]] || fail "TERM=$probe_term: key texts differ (sent: ${keys[*]}, then ${raw[*]}):
 $(diff <(echo "$expected") <(echo "$got"))"
 
-# A lone Escape is a key of its own even when another key follows at once.
-tm send-keys -t probe Escape
-sleep 0.2
-tm send-keys -t probe Up
-count=$((count + 2))
-wait_for "KEY $count:"
-[[ $(tail -2 "$work/keys" | tr '\n' ,) == "27,0 72," ]] || fail "Escape then Up: $(tail -2 "$work/keys" | tr '\n' ,)"
-
+    # A lone Escape is a key of its own even when another key follows at once.
+    tm send-keys -t probe Escape Up
+    count=$((count + 2))
+    wait_for "KEY $count:"
+    [[ $(tail -2 "$work/keys" | tr '\n' ,) == "27,0 72," ]] || fail "Escape then Up: $(tail -2 "$work/keys" | tr '\n' ,)"
+}
+check_keys
 tm send-keys -t probe Q
 check_restored "the ordinary end"
 [[ $(cat "$work/status") == 0 ]] || fail "the ordinary end exited with $(cat "$work/status")"
+
+# The same keys with the terminal type tmux itself names.
+if infocmp tmux-256color > /dev/null 2>&1; then
+    probe_term=tmux-256color
+    run_probe keys "$work/keys"
+    wait_for GLYPHS
+    check_keys
+    tm send-keys -t probe Q
+    check_restored "the ordinary end under tmux-256color"
+    probe_term=xterm-256color
+fi
 
 # --- Resizing: centred with the border colour around, a message when too small -
 run_probe keys "$work/keys"
@@ -108,6 +135,13 @@ wait_for "KEY 1: 98"
 [[ $(screen_row 1) == GLYPHS && $(screen_row 3) == "     ☺☻♥♦"* ]] || fail "not redrawn after growing again"
 tm send-keys -t probe Q
 check_restored "after resizing"
+
+# --- A frame held back by the frame limit shows while the program waits --------
+run_probe held
+wait_for "FRAME 2" 2
+screen_text | grep -q "POLL ENDED" && fail "the held-back frame was shown only after the wait"
+tm send-keys -t probe Q
+check_restored "after the held frame"
 
 # --- Every other way out restores the terminal ------------------------------------
 for signal in TERM HUP INT QUIT SEGV; do

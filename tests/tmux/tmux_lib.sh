@@ -5,7 +5,10 @@
 export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 
-tm() { tmux -L "$tmux_socket" -f /dev/null "$@"; }
+# Each start_pane gets a server of its own: a server that is still shutting
+# down could otherwise take the next one's first command with it.
+tmux_run=0
+tm() { tmux -L "$tmux_socket-$tmux_run" -f /dev/null "$@"; }
 
 cleanup() {
     tm kill-server 2>/dev/null || true
@@ -16,13 +19,14 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     echo "--- the screen at the failure:" >&2
-    tm capture-pane -p -t probe 2>/dev/null >&2 || true
+    tm capture-pane -p -t probe >&2 2>/dev/null || true
     exit 1
 }
 
 # start_pane COMMAND...: a fresh 80x25 session running the command under sh.
 start_pane() {
     tm kill-server 2>/dev/null || true
+    tmux_run=$((tmux_run + 1))
     tm new-session -d -x 80 -y 25 -s probe "$*"
 }
 
@@ -47,15 +51,12 @@ wait_file() {
     done
 }
 
-# The process the pane's shell started (the program under test).
+# launched COMMAND: a shell command that runs COMMAND as a process whose id
+# program_pid can tell.
+launched() { printf "sh -c 'echo \$\$ > %s/pid; exec %s'" "$work" "$*"; }
 program_pid() {
-    local shell_pid end=$((SECONDS + 10)) pid
-    shell_pid=$(tm display -p -t probe '#{pane_pid}')
-    until pid=$(pgrep -n -P "$shell_pid"); do
-        ((SECONDS < end)) || fail "the program did not start"
-        sleep 0.05
-    done
-    echo "$pid"
+    wait_file "$work/pid"
+    cat "$work/pid"
 }
 
 pane_flags() { tm display -p -t probe '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}'; }

@@ -1,0 +1,82 @@
+#include "shell/error_traps.h"
+
+#include <string>
+
+#include "screen/key_prompts.h"
+#include "screen/number_text.h"
+#include "shell/program.h"
+#include "shell/report_dialog.h"
+
+namespace shell {
+
+namespace {
+
+void name_test_failed(Program& program, int, int) {
+    program.console.beep();
+    program.console.centre_text(20, incorrect_file_name);
+    close_all_files(program);
+}
+
+void close_files_handler(Program& program, int, int) { close_all_files(program); }
+
+}  // namespace
+
+void arm_trap(Program& program, ErrorTrap trap) { program.trap = trap; }
+
+ErrorTrap general_trap() { return {show_error_screen, Step::main_menu}; }
+ErrorTrap ledger_name_trap() { return {name_test_failed, Step::ask_ledger_name}; }
+ErrorTrap report_name_trap() { return {name_test_failed, Step::ask_report_name}; }
+ErrorTrap instruction_trap() { return {close_files_handler, Step::printer_trouble_screen}; }
+
+// In the colours current at the time of the failure.
+void show_error_screen(Program& program, int error_number, int error_location) {
+    screen::Console& console = program.console;
+    for (int i = 0; i < 3; ++i) console.beep();
+    console.clear_screen();
+    console.end_line();
+    console.write_text("Error" + screen::format_number(error_number) + " has occurred in" +
+                       screen::format_number(error_location) + ". Perhaps the program isn't installed");
+    console.end_line();
+    console.write_text("properly, or a disk error has happened, or you are missing a file,");
+    console.end_line();
+    console.write_text("or your printer is not turned on.");
+    console.end_line();
+    console.end_line();
+    console.write_text("Please call technical support if you need assistance.");
+    console.end_line();
+    screen::wait_for_enter(console);
+}
+
+Step recover(Program& program, const platform::Failure& failure) {
+    const ErrorTrap trap = program.trap;
+    try {
+        trap.handler(program, failure.error_number, failure.error_location);
+        return trap.resume;
+    } catch (const platform::Failure& second) {
+        // The handler failed in its turn: report that failure on the general
+        // error screen and go to the menu. Should even that fail, the failure
+        // leaves the program.
+        arm_trap(program, general_trap());
+        show_error_screen(program, second.error_number, second.error_location);
+        return Step::main_menu;
+    }
+}
+
+void close_all_files(Program& program) noexcept {
+    engine::close_all_files(program.report);
+    program.document.close();
+}
+
+Step restart_program(Program& program) {
+    close_all_files(program);
+    program.scheme = screen::default_scheme;
+    program.report.ledger_name.clear();
+    program.report.report_file_name.clear();
+    program.report.mode = engine::ReportMode::month;  // the mode has no empty value
+    program.report.totals.reset();
+    program.report.command_count = 0;
+    program.banner_colour = 0;
+    return Step::start_program;
+}
+
+}  // namespace shell

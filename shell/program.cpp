@@ -1,0 +1,70 @@
+#include "shell/program.h"
+
+#include <utility>
+
+#include "shell/instructions.h"
+#include "shell/main_menu.h"
+#include "shell/report_dialog.h"
+#include "shell/title_screen.h"
+
+namespace shell {
+
+Program::Program(screen::ConsoleDevice& device, platform::PrinterDevice& printer_device,
+                 std::function<platform::DateTime()> clock_source)
+    : console(device), printer(printer_device), clock(std::move(clock_source)), trap(general_trap()) {}
+
+Step run_step(Program& program, Step step) {
+    switch (step) {
+        case Step::start_program: return start_program(program);
+        case Step::title_screen: return title_screen(program);
+        case Step::main_menu: return main_menu(program);
+        case Step::quit_program: return quit_program(program);
+        case Step::report_dialog: return report_dialog(program);
+        case Step::ask_ledger_name: return ask_ledger_name(program);
+        case Step::ask_report_name: return ask_report_name(program);
+        case Step::ask_report_mode: return ask_report_mode(program);
+        case Step::run_report: return run_report(program);
+        case Step::print_instructions: return print_instructions(program);
+        case Step::printer_trouble_screen: return printer_trouble_screen(program);
+        case Step::restart_program: return restart_program(program);
+        case Step::end_program: break;
+    }
+    return Step::end_program;
+}
+
+// The one place that catches a failure. Each step returns before the next one
+// starts, so the stack is as deep after a thousand returns to the menu as after
+// the first.
+int run_steps(Program& program, Step first) {
+    Step step = first;
+    while (step != Step::end_program) {
+        if (program.step_observer) program.step_observer(step);
+        try {
+            step = run_step(program, step);
+        } catch (const platform::Failure& failure) {
+            step = recover(program, failure);
+        }
+    }
+    return 0;
+}
+
+const char* step_name(Step step) {
+    switch (step) {
+        case Step::start_program: return "start_program";
+        case Step::title_screen: return "title_screen";
+        case Step::main_menu: return "main_menu";
+        case Step::quit_program: return "quit_program";
+        case Step::report_dialog: return "report_dialog";
+        case Step::ask_ledger_name: return "ask_ledger_name";
+        case Step::ask_report_name: return "ask_report_name";
+        case Step::ask_report_mode: return "ask_report_mode";
+        case Step::run_report: return "run_report";
+        case Step::print_instructions: return "print_instructions";
+        case Step::printer_trouble_screen: return "printer_trouble_screen";
+        case Step::restart_program: return "restart_program";
+        case Step::end_program: return "end_program";
+    }
+    return "?";
+}
+
+}  // namespace shell
