@@ -79,8 +79,10 @@ void Console::centre_text(int row, std::string_view cp437) {
     write_text(cp437);
 }
 
+// A polling loop presents on every pass; the device keeps to its frame rate
+// and shows a frame it held back while the poll waits.
 std::string Console::poll_key(int wait_ms) {
-    device_.present(*this, wait_ms > 0);
+    device_.present(*this, false);
     return device_.poll_key(wait_ms);
 }
 
