@@ -24,35 +24,8 @@ cd "$work"
 
 "$make_ledger" bench BENCH "$count" 1 --journal bench.journal >/dev/null
 printf 'PH,1\r\nLF\r\n' >PROBE.REP
-if ! "$quorvel" run --ledger BENCH --report PROBE --mode Y --printer probe.prn >/dev/null 2>probe.err; then
-  # The generated amounts (up to 9,999.99 each) drive some balances past the
-  # 999,999.99 that a 10-character balance field holds with its cents, and
-  # the accounts without one of A L C I E (every side subtracts) drift there
-  # for sure; the balance computation then stops with Overflow. Until the
-  # generator keeps its balances in range, the same transactions are taken
-  # with a tenth of each amount, in the ledger and in the journal alike, and
-  # those accounts become type A.
-  echo "note: $(cat probe.err); amounts scaled by 1/10, H S T G and untyped accounts made A" >&2
-  python3 - <<'PY'
-import re
-acc = bytearray(open("BENCH.ACC", "rb").read())
-for i in range(len(acc) // 36):
-    if chr(acc[i * 36 + 25]) not in "ALCIE":
-        acc[i * 36 + 25] = ord("A")
-open("BENCH.ACC", "wb").write(acc)
-trn = bytearray(open("BENCH.TRN", "rb").read())
-for i in range(len(trn) // 53):
-    o = i * 53 + 18
-    cents = round(float(trn[o:o + 10]) * 100) // 10
-    trn[o:o + 10] = ("%.2f" % (cents / 100)).rjust(10).encode()
-open("BENCH.TRN", "wb").write(trn)
-def tenth(m):
-    return "$%.2f" % ((round(float(m.group(1)) * 100) // 10) / 100)
-journal = open("bench.journal").read()
-open("bench.journal", "w").write(re.sub(r"\$([0-9]+\.[0-9]{2})", tenth, journal))
-PY
-  "$quorvel" run --ledger BENCH --report PROBE --mode Y --printer probe.prn >/dev/null
-fi
+# The generator keeps every balance within what a 10-character field holds.
+"$quorvel" run --ledger BENCH --report PROBE --mode Y --printer probe.prn >/dev/null
 # One line per account: its name and its year-to-date balance.
 for ((n = 1; n <= 1000; n++)); do
   printf 'PH,%d\r\nPA,%d,   ##,###,###.##\r\nLF\r\n' "$n" "$n"

@@ -1,11 +1,22 @@
-// Placeholder until the screens are built: the interactive program is not here yet.
 #include "shell/shell.h"
 
-#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "shell/program.h"
 
 namespace shell {
-int run_program(screen::ConsoleDevice&) {
-    std::fputs("quorvel: the interactive program is not built yet\n", stderr);
-    return 1;
+
+int run_program(screen::ConsoleDevice& device) {
+    platform::FilePrinter printer(platform::printer_destination(), platform::FilePrinter::Mode::append);
+    return run_program(device, printer);
 }
+
+int run_program(screen::ConsoleDevice& device, platform::PrinterDevice& printer,
+                std::function<platform::DateTime()> clock) {
+    // On the heap: the state holds the 80 x 25 screen and the 1001 totals.
+    auto program = std::make_unique<Program>(device, printer, std::move(clock));
+    return run_steps(*program);
+}
+
 }  // namespace shell

@@ -1,0 +1,104 @@
+#include "shell/error_traps.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/key_text.h"
+#include "shell/report_dialog.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace {
+
+using shell::Step;
+using shell_test::ProgramFixture;
+
+// The general error screen: three beeps before the screen is cleared, then row
+// 1 empty, the error line on row 2, rows 3-4 and 6 the explanation, and
+// "Press ENTER to continue." at (24, 29) until ENTER.
+TEST(ErrorScreen, RowsAndBeeps) {
+    ProgramFixture f;
+    f.program.console.move_cursor(2, 1);
+    f.program.console.write_text("the screen before");
+    std::vector<std::string> row2_at_beep;
+    f.device.on_beep = [&] { row2_at_beep.push_back(f.row(2).substr(0, 17)); };
+    f.keys({"x", "y", screen::enter_key});
+    shell::show_error_screen(f.program, 5, 120);
+    ASSERT_EQ(row2_at_beep.size(), 5u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(row2_at_beep[i], "the screen before");
+    const char* expected[] = {
+        "",
+        "Error 5  has occurred in 120 . Perhaps the program isn't installed",
+        "properly, or a disk error has happened, or you are missing a file,",
+        "or your printer is not turned on.",
+        "",
+        "Please call technical support if you need assistance.",
+    };
+    for (int r = 1; r <= 6; ++r) {
+        std::string row = f.row(r);
+        row.erase(row.find_last_not_of(' ') + 1);
+        EXPECT_EQ(row, expected[r - 1]) << "row " << r;
+    }
+    EXPECT_EQ(f.row(24).substr(28, 24), "Press ENTER to continue.");
+    EXPECT_EQ(f.device.keys_left(), 0u);
+}
+
+// Each trap's handler does its part and names its resume step.
+TEST(ErrorTraps, HandlersAndResumeSteps) {
+    const struct {
+        shell::ErrorTrap trap;
+        std::vector<std::string> keys;
+        Step resume;
+        int beeps;
+        bool message_on_row_20;
+    } cases[] = {
+        {shell::general_trap(), {screen::enter_key}, Step::main_menu, 3, false},
+        {shell::ledger_name_trap(), {}, Step::ask_ledger_name, 1, true},
+        {shell::report_name_trap(), {}, Step::ask_report_name, 1, true},
+        {shell::instruction_trap(), {}, Step::printer_trouble_screen, 0, false},
+    };
+    for (const auto& c : cases) {
+        ProgramFixture f;
+        f.dir.write("CATALOG", "x\r\n");
+        f.program.document.open("CATALOG", 1);
+        f.keys(c.keys);
+        shell::arm_trap(f.program, c.trap);
+        EXPECT_EQ(shell::recover(f.program, platform::Failure(53, 610)), c.resume);
+        EXPECT_EQ(f.device.beeps(), c.beeps);
+        if (c.message_on_row_20) {
+            EXPECT_EQ(f.bytes(20).substr(23, 32), shell::incorrect_file_name);
+            EXPECT_FALSE(f.program.document.is_open());
+        }
+        if (c.resume == Step::printer_trouble_screen) {
+            EXPECT_FALSE(f.program.document.is_open());
+        }
+        EXPECT_EQ(f.program.trap, c.trap);  // the failure itself re-arms nothing
+    }
+}
+
+void failing_handler(shell::Program&, int, int) { platform::fail(platform::error::device_io_error, 999); }
+
+// A handler that fails in its turn: the general error screen reports that
+// second failure, and the main menu follows.
+TEST(ErrorTraps, FailingHandlerEndsOnTheGeneralErrorScreen) {
+    ProgramFixture f;
+    f.keys({screen::enter_key});
+    shell::arm_trap(f.program, {failing_handler, Step::ask_ledger_name});
+    EXPECT_EQ(shell::recover(f.program, platform::Failure(53, 610)), Step::main_menu);
+    EXPECT_EQ(f.row(2).substr(0, 29), "Error 57  has occurred in 999");
+    EXPECT_EQ(f.program.trap, shell::general_trap());
+}
+
+// A failure during a step goes to the armed trap, and the loop goes on at its
+// resume step; an exception that is not a failure leaves the loop.
+TEST(ErrorTraps, LoopCatchesOnlyFailures) {
+    ProgramFixture f;
+    f.printer.refusals = 1;  // the menu's byte 18 fails once
+    f.keys({screen::enter_key});
+    std::vector<Step> trail;
+    f.program.step_observer = [&](Step step) { trail.push_back(step); };
+    EXPECT_THROW(shell::run_steps(f.program, Step::main_menu), test_support::ScriptExhausted);
+    EXPECT_EQ(trail, (std::vector<Step>{Step::main_menu, Step::main_menu}));
+    EXPECT_EQ(f.printer.printed, "\x12");
+    EXPECT_EQ(f.bytes(2).substr(26, 21), "QUORVEL REPORT SYSTEM");
+}
+
+}  // namespace
