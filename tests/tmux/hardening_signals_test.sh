@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# SIGTERM and SIGHUP while the interactive program waits: at the main menu, in
+# a field of the report dialog, and on the general error screen. The program
+# ends by the signal, the terminal is as it was before (settings, main screen,
+# cursor shown, keypad off), and the ledger files are byte for byte the same.
+# Usage: hardening_signals_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+quorvel=$build/quorvel
+[[ -x $quorvel ]] || { echo "FAIL: $quorvel is not built" >&2; exit 1; }
+tmux_socket=quorvel-hardening-signals-$$
+# shellcheck source=tmux_lib.sh
+source "$source_dir/tests/tmux/tmux_lib.sh"
+
+books=$work/books
+mkdir -p "$books"
+cp "$source_dir/sample/11-11.ACC" "$source_dir/sample/11-11.TRN" "$books/"
+printf 'PH,1\r\nLF\r\n' > "$books/ONE.REP"
+(cd "$books" && sha256sum 11-11.ACC 11-11.TRN > "$work/ledger.sum")
+
+# start_program PRINTER: the program under sh, which records the terminal
+# settings before and after it and its exit status, then stays.
+start_program() {
+    rm -f "$work/before" "$work/after" "$work/status" "$work/pid"
+    start_pane "cd $books; ulimit -c 0; stty -g > $work/before; TERM=xterm-256color QUORVEL_PRINTER=$1 $(launched "$quorvel"); echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
+    wait_for "Enter monitor type"
+    tm send-keys -t probe c
+}
+
+check_ended_by() {
+    local how=$1 number=$2
+    wait_file "$work/after"
+    [[ $(cat "$work/status") == $((128 + number)) ]] || fail "$how: exit status $(cat "$work/status"), not $((128 + number))"
+    cmp -s "$work/before" "$work/after" || fail "$how: terminal settings not restored"
+    [[ $(pane_flags) == "0 1 0" ]] || fail "$how: alternate screen, cursor, keypad flags are '$(pane_flags)', not '0 1 0'"
+    (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "$how: a ledger file changed"
+}
+
+for signal in TERM HUP; do
+    number=$(kill -l "$signal")
+
+    start_program "$work/LPT1.PRN"
+    wait_for "Print report"
+    kill -"$signal" "$(program_pid)"
+    check_ended_by "SIG$signal at the main menu" "$number"
+
+    start_program "$work/LPT1.PRN"
+    wait_for "Print report"
+    tm send-keys -t probe p
+    wait_for "Enter ledger file name"
+    tm send-keys -t probe 1 1
+    wait_for "11-"
+    kill -"$signal" "$(program_pid)"
+    check_ended_by "SIG$signal in the ledger name field" "$number"
+
+    # A printer in a directory that does not exist: the menu's first byte fails.
+    start_program "$work/missing/LPT1.PRN"
+    wait_for "Press ENTER to continue."
+    kill -"$signal" "$(program_pid)"
+    check_ended_by "SIG$signal on the error screen" "$number"
+done
+echo "hardening signals: SIGTERM and SIGHUP restore the terminal at the menu, in a field and on the error screen"
