@@ -3,7 +3,8 @@
 // crash, a hang, another exception, a sanitizer report) is a finding. The
 // ledger files are never changed, a finished report deletes LEDGTEMP.DAT and
 // a finished or failed-command report ends its printout with a form feed,
-// closes its files, and leaves every total a whole number of cents.
+// closes its files, and leaves every total a whole number of cents; and a
+// second run of the same report on the same state comes out the same.
 
 #include <cmath>
 #include <cstddef>
@@ -64,18 +65,19 @@ bool ends_with(const std::string& text, std::string_view tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-}  // namespace
+enum Ending { finished, command_error, failed };
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = false;
-    if (!ready) {
-        fuzz_support::enter_work_dir("report");
-        fuzz_support::write_file("11-11.ACC", ledger_accounts());
-        fuzz_support::write_file("11-11.TRN", ledger_transactions());
-        ready = true;
-    }
-    fuzz_support::write_file("FUZZ.REP", std::string_view(reinterpret_cast<const char*>(data), size));
+struct Run {
+    Ending ending;
+    std::string printed;  // the first megabyte
+    std::size_t printed_bytes;
+    std::size_t trace_bytes, trace_lines;
+    bool operator==(const Run&) const = default;
+};
 
+// One run as the report dialog starts it, with the checks that hold whatever
+// the report file says; the main menu's close-all afterwards.
+Run run_once(engine::ReportState& state) {
     fuzz_support::HeadlessDevice device;
     screen::Console console(device);
     fuzz_support::RecordingPrinter printer_device;
@@ -83,12 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CountingSink trace;
     engine::ReportEnvironment environment{console, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; },
                                           &trace};
-    engine::ReportState state;
-    state.ledger_name = "11-11";
-    state.report_file_name = "FUZZ.REP";
-    state.mode = size % 2 ? engine::ReportMode::year_to_date : engine::ReportMode::month;
-
-    enum { finished, command_error, failed } ending;
+    Ending ending;
     try {
         ending = engine::run_report(state, environment) == engine::ReportOutcome::end_of_file ? finished : command_error;
     } catch (const platform::Failure&) {
@@ -106,7 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (std::fabs(cents) < 1e12 && std::fabs(cents - std::round(cents)) > 1e-3)
             fuzz_support::finding("a total is not a whole number of cents");
     }
-
     if (fuzz_support::read_file("11-11.ACC") != ledger_accounts()) fuzz_support::finding("the account file was changed");
     if (fuzz_support::read_file("11-11.TRN") != ledger_transactions())
         fuzz_support::finding("the transaction file was changed");
@@ -115,5 +111,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ending == command_error && !scratch_left) fuzz_support::finding("a command error deleted LEDGTEMP.DAT");
     if (ending != failed && printer_device.total <= printer_device.kept.size() && !ends_with(printer_device.kept, "\x0c\r\n"))
         fuzz_support::finding("a report that ended without a failure did not end in a form feed");
+    return {ending, printer_device.kept, printer_device.total, trace.bytes, trace.lines};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool ready = false;
+    if (!ready) {
+        fuzz_support::enter_work_dir("report");
+        fuzz_support::write_file("11-11.ACC", ledger_accounts());
+        fuzz_support::write_file("11-11.TRN", ledger_transactions());
+        ready = true;
+    }
+    fuzz_support::write_file("FUZZ.REP", std::string_view(reinterpret_cast<const char*>(data), size));
+
+    // The same state twice, as the interactive program keeps it from one
+    // report to the next: the second run must print and trace exactly what the
+    // first did, since each run starts from fresh balances and zero totals.
+    engine::ReportState state;
+    state.ledger_name = "11-11";
+    state.report_file_name = "FUZZ.REP";
+    state.mode = size % 2 ? engine::ReportMode::year_to_date : engine::ReportMode::month;
+    const Run first = run_once(state);
+    const Run second = run_once(state);
+    if (!(first == second)) fuzz_support::finding("a second run of the same report came out differently");
     return 0;
 }
