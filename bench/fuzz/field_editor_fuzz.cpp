@@ -1,5 +1,6 @@
-// edit_field with any mask a caller may pass and any key texts: the key code
-// is 0-7, the text is at most the mask's length and fits the mask position by
+// edit_field with any mask a caller may pass and any key texts: it ends with
+// the text, key code and beeps that its rules, followed step by step, give;
+// the key code is 0-7, the text is at most the mask's length and fits the mask position by
 // position, the field is redrawn with the text unless F1 ended the edit, and
 // no cell outside the field and the key legend changes.
 
@@ -22,10 +23,11 @@ class ScriptedDevice : public screen::ConsoleDevice {
 public:
     std::deque<std::string> keys;
     long reads = 0;
+    long beeps = 0;
     void present(const screen::Console&, bool) override {}
     std::string poll_key(int) override { return next(); }
     std::string wait_key() override { return next(); }
-    void beep() override {}
+    void beep() override { ++beeps; }
 
 private:
     std::string next() {
@@ -40,6 +42,64 @@ private:
 constexpr std::string_view literals = "-/.:x( 0";
 
 bool editable(char m) { return m == '9' || m == 'X'; }
+
+// The editor as its rules read, step by step, for masks without two literals
+// side by side: the text and key code it ends with, and how often it beeps.
+struct Expected {
+    std::string text;
+    int key_code = 0;
+    long beeps = 0;
+};
+
+Expected model(const std::string& mask, std::deque<std::string> keys) {
+    Expected e;
+    const int n = static_cast<int>(mask.size());
+    int p = 1;
+    auto next = [&] {
+        if (keys.empty()) return screen::enter_key;
+        std::string key = keys.front();
+        keys.pop_front();
+        return key;
+    };
+    while (p <= n) {
+        const char m = mask[p - 1];
+        if (!editable(m)) {
+            e.text.push_back(m);
+            ++p;
+            continue;
+        }
+        const std::string k = screen::to_upper_key(next());
+        if (k.empty()) continue;  // a poll that found no key
+        if (k == "\x08" || k == "\x1d") {
+            if (p == 1 || (p == 2 && !editable(mask[0]))) {
+                ++e.beeps;
+                continue;
+            }
+            int q = p - 1;
+            e.text.resize(static_cast<std::size_t>(q - 1));
+            if (q > 1 && !editable(mask[q - 1])) {
+                --q;
+                e.text.resize(static_cast<std::size_t>(q - 1));
+            }
+            p = q;
+            continue;
+        }
+        if (k.size() == 2 && k[1] >= ';' && k[1] <= '@') {
+            e.key_code = k[1] - ';' + 1;
+            return e;
+        }
+        if (k == screen::enter_key) return e;  // key code 0, or 7 below
+        const unsigned char c = static_cast<unsigned char>(k[0]);
+        const bool refused = k.size() != 1 || (m == 'X' ? c < ' ' || c > 'Z' : c < '-' || c > '9');
+        if (refused) {
+            ++e.beeps;
+            continue;
+        }
+        e.text += k;
+        ++p;
+    }
+    return e;
+}
 
 }  // namespace
 
@@ -86,7 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int r = 1; r <= screen::screen_rows; ++r)
         for (int c = 1; c <= screen::screen_columns; ++c) before[(r - 1) * 80 + c - 1] = console.cell(r, c);
 
+    const Expected expected = model(mask, device.keys);
     const screen::FieldResult result = screen::edit_field(console, scheme, mask, row, column);
+
+    const int expected_code = expected.key_code == 0 && expected.text.empty() ? 7 : expected.key_code;
+    if (result.text != expected.text) fuzz_support::finding("the text differs from the editor's rules");
+    if (result.key_code != expected_code) fuzz_support::finding("the key code differs from the editor's rules");
+    if (device.beeps != expected.beeps) fuzz_support::finding("the beeps differ from the editor's rules");
 
     if (result.key_code < 0 || result.key_code > 7) fuzz_support::finding("key code outside 0-7");
     if (result.text.size() > mask.size()) fuzz_support::finding("text longer than the mask");
