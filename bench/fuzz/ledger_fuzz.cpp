@@ -1,6 +1,6 @@
 // The ledger files as another program might leave them, any bytes at all:
-// reading them and compute_balances in either mode never crash; a failure is
-// a platform::Failure; every scratch record 1-1000 is ten characters that read
+// reading them and compute_balances in either mode never crash; the balances,
+// or the failure, are those that the computation's rules give step by step; every scratch record 1-1000 is ten characters that read
 // back as a number; and neither ledger file is changed by a single byte.
 
 #include <sys/stat.h>
@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "bench/fuzz/fuzz_support.h"
@@ -17,6 +19,65 @@
 #include "engine/totals_register.h"
 #include "platform/failure.h"
 #include "screen/console.h"
+#include "screen/number_text.h"
+
+namespace {
+
+// The balance computation as its rules read, on the files' bytes: the value
+// every scratch record ends with, or nothing when a step must fail (a number
+// too wide for its ten characters, an account number outside 1-1000).
+std::optional<std::vector<double>> model(std::string_view accounts, std::string_view transactions,
+                                         engine::ReportMode mode) {
+    auto account_byte = [&](std::int64_t n, std::size_t offset, std::size_t width) {
+        std::string field(width, ' ');
+        const std::size_t at = static_cast<std::size_t>(n - 1) * engine::account_record_length + offset;
+        for (std::size_t i = 0; i < width && at + i < accounts.size(); ++i) field[i] = accounts[at + i];
+        return field;
+    };
+    std::vector<std::string> scratch(engine::account_range + 1, std::string(10, ' '));
+    auto post = [&](std::string_view field, double amount, std::string_view adding) {
+        const double a = engine::parse_number(field);
+        if (a == 0) return true;
+        const double r = std::round(a);
+        if (!(r >= 1 && r <= engine::account_range)) return false;
+        const auto n = static_cast<std::int64_t>(r);
+        const char type = account_byte(n, 25, 1)[0];
+        double b = engine::parse_number(scratch[n]);
+        b = adding.find(type) != std::string_view::npos ? b + amount : b - amount;
+        try {
+            scratch[n] = screen::number_text(b);
+        } catch (const platform::Failure&) {
+            return false;
+        }
+        return true;
+    };
+    for (std::size_t at = 0; at + engine::transaction_record_length <= transactions.size();
+         at += engine::transaction_record_length) {
+        const std::string_view record = transactions.substr(at, engine::transaction_record_length);
+        if (record[0] == ' ') continue;
+        const double amount = engine::parse_number(record.substr(18, 10));
+        if (!post(record.substr(8, 5), amount, "EA") || !post(record.substr(13, 5), amount, "ICL")) return std::nullopt;
+    }
+    if (mode == engine::ReportMode::year_to_date) {
+        for (int n = 1; n <= engine::account_range; ++n) {
+            if (std::string_view("ALCIEHSTG").find(account_byte(n, 25, 1)[0]) == std::string_view::npos) continue;
+            std::string t;
+            try {
+                t = screen::number_text(engine::parse_number(account_byte(n, 26, 10)) + engine::parse_number(scratch[n]));
+            } catch (const platform::Failure&) {
+                return std::nullopt;
+            }
+            const double stored = engine::parse_number(t);
+            if (stored > -static_cast<double>(0.01f) && stored < static_cast<double>(0.01f)) t.clear();
+            scratch[n] = t;
+        }
+    }
+    std::vector<double> values;
+    for (int n = 1; n <= engine::account_range; ++n) values.push_back(engine::parse_number(scratch[n]));
+    return values;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
@@ -48,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::TotalsRegister totals;
     engine::LedgerFiles files;
     bool computed = false;
+    const std::optional<std::vector<double>> expected = model(accounts, transactions, mode);
     try {
         engine::open_ledger_files(files, "FZ-ZZ");
         if (files.transaction_count != static_cast<std::int64_t>(transactions.size() / engine::transaction_record_length))
@@ -59,9 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (text.size() != engine::scratch_record_length) fuzz_support::finding("scratch record not ten characters");
             if (!std::isfinite(engine::parse_number(text))) fuzz_support::finding("scratch record does not read as a number");
             if (totals.at(n) != 0) fuzz_support::finding("a total was not cleared");
+            if (expected && engine::parse_number(text) != (*expected)[n - 1])
+                fuzz_support::finding("a balance differs from the computation's rules");
         }
+        if (!expected) fuzz_support::finding("the computation finished where its rules say it fails");
     } catch (const platform::Failure&) {
-        // An expected ending: the general error screen would show it.
+        // An expected ending, the general error screen, when the rules say so.
+        if (expected) fuzz_support::finding("the computation failed where its rules say it finishes");
     }
     engine::close_ledger_files(files);
     struct stat scratch {};
