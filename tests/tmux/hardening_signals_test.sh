@@ -3,6 +3,7 @@
 # a field of the report dialog, and on the general error screen. The program
 # ends by the signal, the terminal is as it was before (settings, main screen,
 # cursor shown, keypad off), and the ledger files are byte for byte the same.
+# And when the terminal itself goes away, the program ends with it.
 # Usage: hardening_signals_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -60,4 +61,22 @@ for signal in TERM HUP; do
     kill -"$signal" "$(program_pid)"
     check_ended_by "SIG$signal on the error screen" "$number"
 done
-echo "hardening signals: SIGTERM and SIGHUP restore the terminal at the menu, in a field and on the error screen"
+# The terminal itself goes away (its tmux server ends): the program ends too,
+# whether it gets the hangup or was started to ignore it, instead of waiting
+# on a terminal that is gone.
+for ignore in "" "trap '' HUP;"; do
+    rm -f "$work/pid"
+    start_pane "cd $books; ulimit -c 0; $ignore TERM=xterm-256color QUORVEL_PRINTER=$work/LPT1.PRN $(launched "$quorvel"); exec sleep 600"
+    wait_for "Enter monitor type"
+    pid=$(program_pid)
+    tm send-keys -t probe c
+    wait_for "Print report"
+    tm kill-server
+    end=$((SECONDS + 10))
+    while kill -0 "$pid" 2>/dev/null; do
+        ((SECONDS < end)) || { kill "$pid"; fail "the program outlived its terminal${ignore:+ with SIGHUP ignored}"; }
+        sleep 0.1
+    done
+    (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "a ledger file changed"
+done
+echo "hardening signals: SIGTERM and SIGHUP restore the terminal at the menu, in a field and on the error screen; a vanished terminal ends the program"
