@@ -4,7 +4,7 @@
 # on the general error screen, and wrong ledger names that the dialog's trap
 # answers). Its resident memory (VmRSS) must stay flat, and the printer stream
 # must hold exactly REPORTS printouts, each the batch mode's printout of the
-# same report.
+# same report. At the end it quits, and the program must exit with status 0.
 #   bench/soak.sh [BUILD_DIR] [REPORTS] [RECOVERIES]     (defaults: build 200 50)
 # Prints the memory samples and the time taken; exits non-zero on a failure.
 set -euo pipefail
@@ -29,7 +29,7 @@ printf 'AA,1,10\r\nAA,1,1001\r\n' > "$books/FAIL.REP"
 (cd "$books" && sha256sum 11-11.ACC 11-11.TRN > "$work/ledger.sum")
 printer=$work/LPT1.PRN
 
-start_pane "cd $books; TERM=xterm-256color QUORVEL_PRINTER=$printer $(launched "$quorvel"); exec sleep 600"
+start_pane "cd $books; TERM=xterm-256color QUORVEL_PRINTER=$printer $(launched "$quorvel"); echo \$? > $work/status; exec sleep 600"
 wait_for "Enter monitor type"
 tm send-keys -t probe c
 wait_for "Print report"
@@ -105,6 +105,16 @@ cmp -s <(tr -d '\022' < "$printer") "$expected" ||
 echo "soak: $reports reports and $recoveries recoveries in ${seconds}s"
 echo "soak: VmRSS kB at report: ${samples[*]}; after the last recovery: $final"
 echo "soak: printer stream $(wc -c < "$printer") bytes = $reports x $(wc -c < "$work/batch.PRN") printout bytes + menu bytes"
-# Flat: no more than 256 kB above the level after the first ten reports.
-((final <= baseline + 256)) || fail "memory grew from ${baseline} kB to ${final} kB"
+# Flat: no more than 256 kB above the level after the first ten reports. Under
+# AddressSanitizer the figure is the sanitizer's (its quarantine keeps freed
+# memory for a while), so there the leak check at the exit below stands in.
+if grep -qa __asan_init "$quorvel"; then
+    echo "soak: memory not held to flat under AddressSanitizer; its leak check runs at the exit"
+else
+    ((final <= baseline + 256)) || fail "memory grew from ${baseline} kB to ${final} kB"
+fi
 tm send-keys -t probe q
+wait_for "Press ENTER to conclude program"
+tm send-keys -t probe Enter
+wait_file "$work/status"
+[[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status") after quitting"
