@@ -64,11 +64,14 @@ TEST_F(BatchFaults, APrinterThatRefusesBytesEndsTheRunAsARunTimeFailure) {
     // first byte, so the failure comes at the report's first print, after the
     // balances: the scratch file stays, as after any failure during a report.
     fs::create_directory(dir.path() / "PRINTER.DIR");
+    ASSERT_EQ(mkfifo((dir.path() / "PRINTER.FIFO").c_str(), 0644), 0);
     const struct {
         std::string destination;
         int error_number;
     } cases[] = {
         {"/dev/full", platform::error::out_of_paper},
+        // A pipe that no one reads: refused at once rather than waited on for ever.
+        {(dir.path() / "PRINTER.FIFO").string(), platform::error::device_timeout},
         {(dir.path() / "PRINTER.DIR").string(), platform::error::bad_file_name},
         {(dir.path() / "NO-SUCH-DIR" / "LPT1.PRN").string(), platform::error::path_not_found},
         // Opens for root but refuses every byte; refused at the opening for anyone else.
