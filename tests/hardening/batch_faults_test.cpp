@@ -59,10 +59,10 @@ protected:
     std::map<std::string, std::string> before;
 };
 
+// The printer of the interactive program ($QUORVEL_PRINTER) is opened at the
+// first byte, so the failure comes at the report's first print, after the
+// balances: the scratch file stays, as after any failure during a report.
 TEST_F(BatchFaults, APrinterThatRefusesBytesEndsTheRunAsARunTimeFailure) {
-    // The printer of the interactive program ($QUORVEL_PRINTER) is opened at the
-    // first byte, so the failure comes at the report's first print, after the
-    // balances: the scratch file stays, as after any failure during a report.
     fs::create_directory(dir.path() / "PRINTER.DIR");
     ASSERT_EQ(mkfifo((dir.path() / "PRINTER.FIFO").c_str(), 0644), 0);
     const struct {
@@ -90,14 +90,15 @@ TEST_F(BatchFaults, APrinterThatRefusesBytesEndsTheRunAsARunTimeFailure) {
     }
 }
 
+// --printer empties its file before the run; a path that cannot be opened
+// stops the run before any ledger file is opened.
 TEST_F(BatchFaults, APrinterFileThatCannotBeEmptiedFailsBeforeTheRun) {
-    // --printer empties its file before the run; a path that cannot be opened
-    // stops the run before any ledger file is opened.
     const RunResult r = run((dir.path() / "NO-SUCH-DIR" / "LPT1.PRN").string());
     expect_failure(r, platform::error::file_not_found, "missing directory");
     EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
 }
 
+// A printer file that may not be written stops the run before it starts.
 TEST_F(BatchFaults, APrinterFileWithoutWritePermission) {
     if (hardening::running_as_root()) GTEST_SKIP() << "root writes a file whatever its permission bits say";
     dir.write("LPT1.PRN", "");
@@ -105,8 +106,9 @@ TEST_F(BatchFaults, APrinterFileWithoutWritePermission) {
     expect_failure(run("LPT1.PRN"), platform::error::permission_denied, "read-only printer file");
 }
 
+// A file size limit met while the scratch file is written is disk full: the
+// scratch file needs 10000 bytes, the limit stops it at 4096.
 TEST_F(BatchFaults, AScratchFileThatMeetsTheFileSizeLimitIsDiskFull) {
-    // The scratch file needs 10000 bytes; the limit stops it at 4096.
     RunOptions options;
     options.file_size_limit = 4096;
     const RunResult r = run((dir.path() / "LPT1.PRN").string(), options);
@@ -114,6 +116,8 @@ TEST_F(BatchFaults, AScratchFileThatMeetsTheFileSizeLimitIsDiskFull) {
     EXPECT_FALSE(dir.exists("LPT1.PRN") && !dir.read("LPT1.PRN").empty()) << "printed before the balances were done";
 }
 
+// A disk with 4 kB left: the scratch file's writes fail as disk full, never as
+// a fault of the mapped file.
 TEST_F(BatchFaults, AScratchFileOnADiskThatFillsIsDiskFull) {
     const fs::path disk = dir.path() / "SMALL";
     hardening::SmallDisk small(disk, 64);
@@ -132,15 +136,16 @@ TEST_F(BatchFaults, AScratchFileOnADiskThatFillsIsDiskFull) {
     EXPECT_EQ(hardening::snapshot(disk, {"11-11.ACC", "11-11.TRN"}), before);
 }
 
+// A directory of the scratch file's name stands in its way.
 TEST_F(BatchFaults, AScratchFileThatCannotBeCreated) {
-    // A directory of the scratch file's name stands in its way.
     fs::create_directory(dir.path() / "LEDGTEMP.DAT");
     expect_failure(run("/dev/null"), platform::error::bad_file_name, "directory named LEDGTEMP.DAT");
     EXPECT_TRUE(fs::is_directory(dir.path() / "LEDGTEMP.DAT"));
 }
 
+// A read-only directory refuses the scratch file: permission denied. Root passes
+// over permission bits, so it gets a read-only disk instead.
 TEST_F(BatchFaults, AScratchFileInAReadOnlyDirectory) {
-    // Root passes over permission bits, so it gets a read-only disk instead.
     const fs::path ro = dir.path() / "RO";
     hardening::SmallDisk disk(ro, 256);
     if (hardening::running_as_root() && !disk.mounted)
@@ -163,6 +168,8 @@ TEST_F(BatchFaults, AScratchFileInAReadOnlyDirectory) {
     if (!disk.mounted) fs::permissions(ro, fs::perms::owner_all);  // so the directory can be removed
 }
 
+// Ledger files that cannot be written give the same printout as writable ones:
+// nothing asks to write them.
 TEST_F(BatchFaults, ReadOnlyLedgerFilesStillGiveTheReport) {
     const RunResult writable = run((dir.path() / "WRITABLE.PRN").string());
     ASSERT_EQ(writable.exit_status, finished) << hardening::describe(writable);
@@ -190,6 +197,8 @@ TEST_F(BatchFaults, ReadOnlyLedgerFilesStillGiveTheReport) {
     EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
 }
 
+// Binary report files end at their end, in a command error or in a run-time
+// failure, never in a signal.
 TEST_F(BatchFaults, BinaryReportFilesEndInAnyOfTheThreeWaysButNeverASignal) {
     std::mt19937 random(7);
     std::vector<std::string> reports;
@@ -213,11 +222,11 @@ TEST_F(BatchFaults, BinaryReportFilesEndInAnyOfTheThreeWaysButNeverASignal) {
     }
 }
 
+// One line of 100 MB, as a comment, as printed text, as an unknown
+// command, and as a last line without a line end: each run ends as its
+// commands say, with memory in proportion to the line (it is read whole)
+// and no more.
 TEST_F(BatchFaults, AReportLineOf100MegabytesFinishesInBoundedTimeAndMemory) {
-    // One line of 100 MB, as a comment, as printed text, as an unknown
-    // command, and as a last line without a line end: each run ends as its
-    // commands say, with memory in proportion to the line (it is read whole)
-    // and no more.
     constexpr std::size_t line = 100'000'000;
 #if defined(__SANITIZE_ADDRESS__)
     constexpr long memory_factor = 6;  // the sanitizer's shadow and quarantine
@@ -252,6 +261,8 @@ TEST_F(BatchFaults, AReportLineOf100MegabytesFinishesInBoundedTimeAndMemory) {
     fs::remove(dir.path() / "HUGE.PRN");
 }
 
+// A million empty items on one line are a million blank commands, run through
+// in bounded time.
 TEST_F(BatchFaults, AMillionEmptyItemsOnOneLineRunAsAMillionBlankCommands) {
     dir.write("COMMAS.REP", std::string(1'000'000, ',') + "\r\nPTX,END\r\n");
     RunOptions options;

@@ -59,10 +59,10 @@ protected:
     std::string transactions;
 };
 
+// An account whose record is wholly there gets the balance it gets from the
+// whole file; a record cut short reads as no type letter, so the
+// year-to-date pass leaves it alone.
 TEST_F(LedgerFaults, AccountFileCutAtEveryLengthKeepsTheBalancesOfTheWholeRecords) {
-    // An account whose record is wholly there gets the balance it gets from the
-    // whole file; a record cut short reads as no type letter, so the
-    // year-to-date pass leaves it alone.
     const Balances full = compute(ReportMode::year_to_date);
     ASSERT_FALSE(full.error_number);
     for (std::size_t cut = 0; cut <= accounts.size(); ++cut) {
@@ -77,9 +77,9 @@ TEST_F(LedgerFaults, AccountFileCutAtEveryLengthKeepsTheBalancesOfTheWholeRecord
     }
 }
 
+// A cut inside record k+1 gives the balances of the first k records, as if
+// the file ended after record k; the partial bytes are never read.
 TEST_F(LedgerFaults, TransactionFileCutAnywhereCountsOnlyItsWholeRecords) {
-    // A cut inside record k+1 gives the balances of the first k records, as if
-    // the file ended after record k; the partial bytes are never read.
     const std::size_t records = transactions.size() / engine::transaction_record_length;
     std::vector<std::size_t> cuts;
     for (std::size_t cut = 0; cut <= 3 * engine::transaction_record_length; ++cut) cuts.push_back(cut);
@@ -103,9 +103,9 @@ TEST_F(LedgerFaults, TransactionFileCutAnywhereCountsOnlyItsWholeRecords) {
     }
 }
 
+// Each corruption is applied to a copy of the sample; the run may only end
+// with balances or a Failure of a kind the error screen can name.
 TEST_F(LedgerFaults, CorruptedFilesEndInBalancesOrAFailureAndStayAsTheyWere) {
-    // Each corruption is applied to a copy of the sample; the run may only end
-    // with balances or a Failure of a kind the error screen can name.
     auto every_field = [](std::string bytes, std::size_t length, std::size_t offset, std::string_view text) {
         for (std::size_t at = offset; at + text.size() <= bytes.size(); at += length) bytes.replace(at, text.size(), text);
         return bytes;
