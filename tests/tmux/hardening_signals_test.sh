@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# SIGTERM and SIGHUP while the interactive program waits: at the main menu, in
-# a field of the report dialog, and on the general error screen. The program
-# ends by the signal, the terminal is as it was before (settings, main screen,
-# cursor shown, keypad off), and the ledger files are byte for byte the same.
-# And when the terminal itself goes away, the program ends with it.
+# SIGTERM and SIGHUP while the interactive program waits (at the main menu, in
+# a field of the report dialog, on the general error screen) and while it runs
+# a long report. The program ends by the signal, the terminal is as it was
+# before (settings, main screen, cursor shown, keypad off), and the ledger
+# files are byte for byte the same. And when the terminal itself goes away,
+# the program ends with it.
 # Usage: hardening_signals_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -61,6 +62,33 @@ for signal in TERM HUP; do
     kill -"$signal" "$(program_pid)"
     check_ended_by "SIG$signal on the error screen" "$number"
 done
+# In the middle of a long report (a million and a half printed lines): the
+# run is cut short, the terminal is restored, the scratch file stays behind as
+# after any interrupted report, and the ledger files are untouched.
+python3 -c "open('$books/LONG.REP', 'wb').write(b'PTX,LINE\\r\\nLF\\r\\n' * 1500000)"
+for signal in TERM HUP; do
+    number=$(kill -l "$signal")
+    rm -f "$work/LONG.PRN" "$books/LEDGTEMP.DAT"
+    start_program "$work/LONG.PRN"
+    wait_for "Print report"
+    tm send-keys -t probe p
+    wait_for "Enter ledger file name"
+    tm send-keys -t probe 1 1 1 1
+    wait_for "Enter report name:"
+    tm send-keys -t probe LONG Enter
+    wait_for "Month or Year to date"
+    tm send-keys -t probe m
+    end=$((SECONDS + 20))
+    until (($(stat -c %s "$work/LONG.PRN" 2>/dev/null || echo 0) > 10000)); do
+        ((SECONDS < end)) || fail "the long report did not start printing"
+        sleep 0.02
+    done
+    kill -"$signal" "$(program_pid)"
+    check_ended_by "SIG$signal during a report" "$number"
+    [[ -f $books/LEDGTEMP.DAT ]] || fail "SIG$signal during a report: the scratch file is gone"
+    (($(stat -c %s "$work/LONG.PRN") < 1500000 * 6)) || fail "SIG$signal during a report: the report ran to its end"
+done
+
 # The terminal itself goes away (its tmux server ends): the program ends too,
 # whether it gets the hangup or was started to ignore it, instead of waiting
 # on a terminal that is gone.
@@ -79,4 +107,4 @@ for ignore in "" "trap '' HUP;"; do
     done
     (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "a ledger file changed"
 done
-echo "hardening signals: SIGTERM and SIGHUP restore the terminal at the menu, in a field and on the error screen; a vanished terminal ends the program"
+echo "hardening signals: SIGTERM and SIGHUP restore the terminal at the menu, in a field, on the error screen and during a report; a vanished terminal ends the program"
