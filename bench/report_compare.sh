@@ -14,9 +14,18 @@ make_ledger="$build/tools/make_ledger"
 for tool in "$quorvel" "$make_ledger"; do
   [[ -x $tool ]] || { echo "missing $tool: build the project first" >&2; exit 1; }
 done
-for tool in ledger hyperfine /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run tools/install-deps" >&2; exit 1; }
-done
+# ledger-cli, hyperfine and GNU time are needed here only: installed when missing.
+missing=()
+command -v ledger >/dev/null || missing+=(ledger)
+command -v hyperfine >/dev/null || missing+=(hyperfine)
+[[ -x /usr/bin/time ]] || missing+=(time)
+if ((${#missing[@]} > 0)); then
+  echo "installing: ${missing[*]}" >&2
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
+fi
 
 work=$(mktemp -d /tmp/quorvel-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
