@@ -12,18 +12,11 @@
 #include "engine/balances.h"
 #include "platform/failure.h"
 #include "screen/console.h"
+#include "screen/headless_device.h"
 #include "screen/number_text.h"
 #include "tools/ledger_generator.h"
 
 namespace {
-
-class NoDevice : public screen::ConsoleDevice {
-public:
-    void present(const screen::Console&, bool) override {}
-    std::string poll_key(int) override { return {}; }
-    std::string wait_key() override { return "\r"; }
-    void beep() override {}
-};
 
 // A directory of its own for the generated ledgers, the current directory
 // while the benchmarks run, removed at the end.
@@ -59,7 +52,7 @@ BenchDir& bench_dir() {
 
 void compute_balances_mode(benchmark::State& state, engine::ReportMode mode) {
     const std::string name = bench_dir().ledger(state.range(0));
-    NoDevice device;
+    screen::HeadlessDevice device;
     screen::Console console{device};
     engine::TotalsRegister totals;
     for (auto _ : state) {

@@ -13,17 +13,10 @@
 #include "engine/report_run.h"
 #include "platform/printer_device.h"
 #include "screen/console.h"
+#include "screen/headless_device.h"
 #include "screen/cp437.h"
 
 namespace {
-
-class Headless : public screen::ConsoleDevice {
-public:
-    void present(const screen::Console&, bool) override {}
-    std::string poll_key(int) override { return ""; }
-    std::string wait_key() override { return "\r"; }
-    void beep() override {}
-};
 
 class Utf8Trace : public screen::TextSink {
 public:
@@ -60,7 +53,7 @@ void BM_Report100kCommands(benchmark::State& bench) {
     std::filesystem::current_path(mkdtemp(pattern));
     write_books(100000);
     for (auto _ : bench) {
-        Headless device;
+        screen::HeadlessDevice device;
         screen::Console console{device};
         platform::FilePrinter printer_device{"OUT.PRN", platform::FilePrinter::Mode::truncate};
         engine::PrinterChannel printer{printer_device};

@@ -23,6 +23,7 @@
 #include "platform/printer_device.h"
 #include "render/render_command.h"
 #include "screen/console.h"
+#include "screen/headless_device.h"
 #include "screen/cp437.h"
 
 namespace shell {
@@ -68,16 +69,6 @@ public:
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     }
     void line_end() override { std::fputc('\n', stdout); }
-};
-
-// No screen and no keyboard: the prompt of the command error report gets its
-// ENTER at once, and the beep is silent.
-class HeadlessDevice : public screen::ConsoleDevice {
-public:
-    void present(const screen::Console&, bool) override {}
-    std::string poll_key(int) override { return ""; }
-    std::string wait_key() override { return "\r"; }
-    void beep() override {}
 };
 
 int usage_error(const std::string& message) {
@@ -157,7 +148,7 @@ int exit_status_of(Step step, engine::ReportState* state) {
 }
 
 int run_one_report(const BatchOptions& options, engine::ReportState& state, const std::string& printer_path) {
-    HeadlessDevice device;
+    screen::HeadlessDevice device;
     screen::Console console{device};
     platform::FilePrinter printer_device{printer_path, platform::FilePrinter::Mode::append};
     engine::PrinterChannel printer{printer_device};

@@ -14,18 +14,7 @@
 #include "engine/balances.h"
 #include "platform/failure.h"
 #include "screen/console.h"
-
-namespace {
-
-class NoDevice : public screen::ConsoleDevice {
-public:
-    void present(const screen::Console&, bool) override {}
-    std::string poll_key(int) override { return {}; }
-    std::string wait_key() override { return "\r"; }
-    void beep() override {}
-};
-
-}  // namespace
+#include "screen/headless_device.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
@@ -34,7 +23,7 @@ int main(int argc, char** argv) {
     }
     const engine::ReportMode mode =
         argc == 3 && argv[2][0] == 'M' ? engine::ReportMode::month : engine::ReportMode::year_to_date;
-    NoDevice device;
+    screen::HeadlessDevice device;
     screen::Console console{device};
     engine::TotalsRegister totals;
     engine::LedgerFiles files;
