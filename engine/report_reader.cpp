@@ -17,7 +17,7 @@ constexpr int end_of_file_mark = 26;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string trimmed(std::string text) {
+std::string_view trimmed(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0 && is_blank(text[end - 1])) --end;
     std::size_t start = 0;
@@ -53,9 +53,11 @@ void ReportReader::skip_line_end(int first) {
     if (first == '\r' && peek() == '\n') next();
 }
 
-std::string ReportReader::read_item() {
-    if (at_end()) platform::fail(platform::error::input_past_end, location_read_item);
-    std::string item;
+// Reads up to the line end, or also up to a comma when `comma_ends` is set;
+// the line end or comma is consumed and not returned.
+std::string ReportReader::read_text(bool comma_ends, int location) {
+    if (at_end()) platform::fail(platform::error::input_past_end, location);
+    std::string text;
     for (;;) {
         const int c = next();
         if (c < 0) break;
@@ -63,14 +65,16 @@ std::string ReportReader::read_item() {
             skip_line_end(c);
             break;
         }
-        if (c == ',') {
+        if (comma_ends && c == ',') {
             pass_over_comma_at_line_end();
             break;
         }
-        item.push_back(static_cast<char>(c));
+        text.push_back(static_cast<char>(c));
     }
-    return trimmed(std::move(item));
+    return text;
 }
+
+std::string ReportReader::read_item() { return std::string(trimmed(read_text(true, location_read_item))); }
 
 // After a comma: when only spaces follow it on its line, the spaces and the line
 // end go too, so the next item is read from the next line. Otherwise the spaces
@@ -91,27 +95,10 @@ void ReportReader::pass_over_comma_at_line_end() {
 
 double ReportReader::read_number() { return item_number(read_item()); }
 
-std::string ReportReader::read_rest_of_line() {
-    if (at_end()) platform::fail(platform::error::input_past_end, location_read_rest_of_line);
-    std::string text;
-    for (;;) {
-        const int c = next();
-        if (c < 0) break;
-        if (c == '\r' || c == '\n') {
-            skip_line_end(c);
-            break;
-        }
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
+std::string ReportReader::read_rest_of_line() { return read_text(false, location_read_rest_of_line); }
 
 double item_number(std::string_view item) {
-    std::size_t start = 0;
-    std::size_t end = item.size();
-    while (start < end && is_blank(item[start])) ++start;
-    while (end > start && is_blank(item[end - 1])) --end;
-    std::string_view text = item.substr(start, end - start);
+    std::string_view text = trimmed(item);
     bool negative = false;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
         negative = text[0] == '-';

@@ -32,6 +32,7 @@ private:
     int peek();  // the same without consuming it
     void skip_line_end(int first);  // after a CR or LF: takes the LF of a CR LF
     void pass_over_comma_at_line_end();
+    std::string read_text(bool comma_ends, int location);
     platform::SequentialFile& file_;
     std::string held_;  // blanks read ahead after a comma and given back
     std::size_t held_position_ = 0;
