@@ -7,26 +7,13 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "tests/support/recording_printer.h"
 
 namespace {
 
 using engine::PrinterChannel;
 
-// A printer that keeps every send apart, and can be told to refuse them.
-class RecordingPrinter : public platform::PrinterDevice {
-public:
-    void send(std::string_view bytes, int location) override {
-        if (refuse) platform::fail(platform::error::out_of_paper, location);
-        sends.emplace_back(bytes);
-    }
-    std::string stream() const {
-        std::string all;
-        for (const auto& s : sends) all += s;
-        return all;
-    }
-    std::vector<std::string> sends;
-    bool refuse = false;
-};
+using test_support::RecordingPrinter;
 
 // Each operation sends its bytes in one piece: text unchanged, line ends 13 10, control bytes 12, 15, 18.
 TEST(PrinterChannel, BytesOfEachOperation) {
@@ -63,9 +50,9 @@ TEST(PrinterChannel, LongLineGetsNoLineEndOfItsOwn) {
         channel.print_text("0123456789");
         expected += "0123456789";
     }
-    EXPECT_EQ(device.stream(), expected);
-    EXPECT_EQ(device.stream().size(), 300u);
-    EXPECT_EQ(device.stream().find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(device.printed, expected);
+    EXPECT_EQ(device.printed.size(), 300u);
+    EXPECT_EQ(device.printed.find_first_of("\r\n"), std::string::npos);
 }
 
 // Bytes reach the printer in call order; empty text sends nothing at all.
@@ -81,7 +68,7 @@ TEST(PrinterChannel, CallOrderAndEmptyText) {
     channel.print_line("B");
     channel.normal_pitch();
     EXPECT_EQ(device.sends.size(), 7u);
-    EXPECT_EQ(device.stream(), "\x0f" "A 2.68\r\n\x0c\r\nB\r\n\x12");
+    EXPECT_EQ(device.printed, "\x0f" "A 2.68\r\n\x0c\r\nB\r\n\x12");
 }
 
 // A refused send fails the operation that made it, each operation at its own location in 550-599.
@@ -89,7 +76,7 @@ TEST(PrinterChannel, RefusedSendFailsTheOperation) {
     RecordingPrinter device;
     PrinterChannel channel(device);
     channel.print_text("kept");
-    device.refuse = true;
+    device.refusals = 1000;
     void (*operations[])(PrinterChannel&) = {
         [](PrinterChannel& p) { p.print_text("x"); },        [](PrinterChannel& p) { p.print_line(""); },
         [](PrinterChannel& p) { p.print_using("#", 1); },    [](PrinterChannel& p) { p.form_feed(); },
@@ -108,7 +95,7 @@ TEST(PrinterChannel, RefusedSendFailsTheOperation) {
         }
     }
     EXPECT_EQ(locations.size(), 6u);
-    EXPECT_EQ(device.stream(), "kept");
+    EXPECT_EQ(device.printed, "kept");
 }
 
 // A format that cannot format a number fails before anything is sent.

@@ -65,7 +65,7 @@ protected:
             result.failure = failure.error_number;
         }
         result.trace = sink.out();
-        result.printed = printer_device.bytes();
+        result.printed = printer_device.printed;
         result.command_count = state.command_count;
         result.beeps = device.beeps();
         result.files_open = state.files.is_open() || state.report_file.is_open();

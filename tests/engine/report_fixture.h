@@ -11,18 +11,10 @@
 #include "engine/ledger_files.h"
 #include "platform/printer_device.h"
 #include "screen/console.h"
+#include "tests/support/recording_printer.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
-
-class RecordingPrinter : public platform::PrinterDevice {
-public:
-    void send(std::string_view bytes, int) override { bytes_ += bytes; }
-    const std::string& bytes() const { return bytes_; }
-
-private:
-    std::string bytes_;
-};
 
 class RecordingSink : public screen::TextSink {
 public:

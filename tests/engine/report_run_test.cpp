@@ -67,7 +67,7 @@ TEST_F(ReportRun, ThreeEndings) {
         std::optional<engine::ReportOutcome> outcome;
         EXPECT_EQ(run(c.report, &outcome), c.failure) << c.report;
         EXPECT_EQ(outcome, c.outcome) << c.report;
-        EXPECT_EQ(printer_device.bytes(), c.printed) << c.report;
+        EXPECT_EQ(printer_device.printed, c.printed) << c.report;
         EXPECT_EQ(dir.exists(engine::scratch_file_name), c.scratch_kept) << c.report;
         EXPECT_EQ(state.files.is_open() || state.report_file.is_open(), c.files_open) << c.report;
         if (c.scratch_kept) {
@@ -81,7 +81,7 @@ TEST_F(ReportRun, EmptyReportFile) {
     std::optional<engine::ReportOutcome> outcome;
     EXPECT_EQ(run("", &outcome), 0);
     EXPECT_EQ(outcome, engine::ReportOutcome::end_of_file);
-    EXPECT_EQ(printer_device.bytes(), "\f\r\n");
+    EXPECT_EQ(printer_device.printed, "\f\r\n");
     EXPECT_FALSE(dir.exists(engine::scratch_file_name));
     for (int row = 1; row <= screen::screen_rows; ++row) EXPECT_EQ(console.row_bytes(row), std::string(80, ' '));
     EXPECT_EQ(sink.out(), "");
@@ -91,7 +91,7 @@ TEST_F(ReportRun, EmptyReportFile) {
 TEST_F(ReportRun, MissingTransactionFile) {
     std::filesystem::remove(dir.path() / "11-11.TRN");
     EXPECT_EQ(run("PA,1,####"), 0);
-    EXPECT_EQ(printer_device.bytes(), "   0\f\r\n");
+    EXPECT_EQ(printer_device.printed, "   0\f\r\n");
     EXPECT_TRUE(dir.exists("11-11.TRN"));
     EXPECT_EQ(dir.read("11-11.TRN"), "");
 }
@@ -106,7 +106,7 @@ TEST_F(ReportRun, RunsInARow) {
     EXPECT_EQ(run(report), 0);
     state.mode = engine::ReportMode::year_to_date;
     EXPECT_EQ(run(report), 0);
-    EXPECT_EQ(printer_device.bytes(), "  50.00\r\n\f\r\n  50.00\r\n\f\r\n 200.00\r\n\f\r\n");
+    EXPECT_EQ(printer_device.printed, "  50.00\r\n\f\r\n  50.00\r\n\f\r\n 200.00\r\n\f\r\n");
     EXPECT_EQ(dir.read("11-11.ACC"), acc);
     EXPECT_EQ(dir.read("11-11.TRN"), trn);
 }

@@ -92,7 +92,7 @@ TEST(PrintInstructions, TroubleLeadsToTheTroubleScreenAndARestart) {
         if (c.catalog) f.dir.write("CATALOG", "three\r\n");
         int taken = 0;
         f.device.on_key = [&] {
-            if (c.refusals_after >= 0 && f.printer.sends == c.refusals_after && taken++ == 0) f.printer.refusals = 1;
+            if (c.refusals_after >= 0 && f.printer.attempts == c.refusals_after && taken++ == 0) f.printer.refusals = 1;
         };
         f.keys(c.keys);
         const auto trail = f.run_until(Step::print_instructions, {Step::start_program});

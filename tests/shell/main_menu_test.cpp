@@ -114,7 +114,7 @@ TEST(MainMenu, RefusingPrinterLeadsToTheErrorScreenEachTime) {
     };
     f.keys({"x", screen::enter_key, screen::enter_key, screen::enter_key, "Q", screen::enter_key});
     EXPECT_EQ(shell::run_steps(f.program, Step::main_menu), 0);
-    EXPECT_EQ(f.printer.sends, 4);
+    EXPECT_EQ(f.printer.attempts, 4);
     EXPECT_EQ(f.printer.printed, "\x12");
     EXPECT_EQ(f.device.beeps(), 3 * 3 + 1);  // three per error screen, one for x
     EXPECT_EQ(error_screens, 4);             // x and ENTER on the first, ENTER on the others

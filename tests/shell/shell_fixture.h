@@ -13,26 +13,13 @@
 #include "platform/failure.h"
 #include "platform/printer_device.h"
 #include "shell/program.h"
+#include "tests/support/recording_printer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
 
 namespace shell_test {
 
-// Records every byte; refuses the first `refusals` sends (out of paper).
-class RecordingPrinter : public platform::PrinterDevice {
-public:
-    void send(std::string_view bytes, int location) override {
-        ++sends;
-        if (refusals > 0) {
-            --refusals;
-            platform::fail(platform::error::out_of_paper, location);
-        }
-        printed.append(bytes);
-    }
-    std::string printed;
-    int refusals = 0;
-    int sends = 0;
-};
+using test_support::RecordingPrinter;
 
 // The scripted keyboard, with a hook that runs before each key is handed out
 // (poll or wait) and at each beep, so a test can look at the screen then.
