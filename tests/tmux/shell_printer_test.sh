@@ -15,7 +15,7 @@ send Enter
 sleep 0.3
 wait_for "has occurred in"
 [[ "$(capture)" != *"Print instructions"* ]] || fail "the menu showed after ENTER"
-tmux -L "$SOCKET" kill-server
+tm kill-server
 
 # A directory in the printer's place: refused until it is removed.
 mkdir "$WORK/printer.dir"

@@ -46,7 +46,7 @@ send Enter
 status=$(wait_exit)
 [[ "$status" == 0 ]] || fail "exit status $status"
 cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal settings not restored"
-[[ "$(tmux -L "$SOCKET" display -p -t q '#{alternate_on}')" == 0 ]] || fail "alternate screen still on"
-[[ "$(tmux -L "$SOCKET" display -p -t q '#{cursor_flag}')" == 1 ]] || fail "cursor still hidden"
+[[ "$(tm display -p -t probe '#{alternate_on}')" == 0 ]] || fail "alternate screen still on"
+[[ "$(tm display -p -t probe '#{cursor_flag}')" == 1 ]] || fail "cursor still hidden"
 ! capture | grep -qF "Press ENTER to conclude program" || fail "the program's screen was not cleared away"
 echo "ok"
