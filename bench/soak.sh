@@ -37,24 +37,15 @@ pid=$(program_pid)
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }
 
-dialog_to_mode() {
-    tm send-keys -t probe p
-    wait_for "Enter ledger file name"
-    tm send-keys -t probe 1 1 1 1
-    wait_for "Enter report name:"
-    tm send-keys -t probe "$1" Enter
-    wait_for "Month or Year to date"
-}
-
 one_report() {
-    dialog_to_mode SOAK
+    to_report_mode SOAK
     tm send-keys -t probe m
     wait_for "Print report"
 }
 
 one_recovery() {
     if (($1 % 2)); then
-        dialog_to_mode FAIL
+        to_report_mode FAIL
         tm send-keys -t probe y
         wait_for "Press ENTER to continue."
         screen_row 2 | grep -q "^Error 9  has occurred in" || fail "recovery $1: error screen row 2: '$(screen_row 2)'"

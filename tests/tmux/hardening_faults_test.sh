@@ -35,12 +35,7 @@ start_program() {
 
 # run_report NAME: from the main menu through the dialog, month mode.
 run_report() {
-    tm send-keys -t probe p
-    wait_for "Enter ledger file name"
-    tm send-keys -t probe 1 1 1 1
-    wait_for "Enter report name:"
-    tm send-keys -t probe "$1" Enter
-    wait_for "Month or Year to date"
+    to_report_mode "$1"
     tm send-keys -t probe m
 }
 

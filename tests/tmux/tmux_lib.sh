@@ -60,3 +60,14 @@ program_pid() {
 }
 
 pane_flags() { tm display -p -t probe '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}'; }
+
+# to_report_mode NAME: quorvel's report dialog from the main menu, with the
+# sample ledger 11-11 and report NAME, up to the month-or-year question.
+to_report_mode() {
+    tm send-keys -t probe p
+    wait_for "Enter ledger file name"
+    tm send-keys -t probe 1 1 1 1
+    wait_for "Enter report name:"
+    tm send-keys -t probe "$1" Enter
+    wait_for "Month or Year to date"
+}
