@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/failure.h"
 #include "screen/key_text.h"
@@ -26,7 +28,9 @@ struct ReportResult {
     std::string printed;
     double command_count = 0;
     int beeps = 0;
+    std::size_t keys_left = 0;
     bool files_open = false;
+    std::vector<std::string> screen_rows;  // rows 1-25 as text, at the end
 };
 
 // Month 11-11 with three balances in the scratch file: account 1 CASH 1222,
@@ -68,6 +72,8 @@ protected:
         result.printed = printer_device.printed;
         result.command_count = state.command_count;
         result.beeps = device.beeps();
+        result.keys_left = device.keys_left();
+        for (int row = 1; row <= screen::screen_rows; ++row) result.screen_rows.push_back(console.row_text(row));
         result.files_open = state.files.is_open() || state.report_file.is_open();
         engine::close_all_files(state);
         return result;
@@ -231,39 +237,22 @@ TEST_F(ReportCommands, ItemReadingRules) {
 // On the screen the error message continues the row of an unrecognised item;
 // the prompt waits for ENTER, beeping at every other key.
 TEST_F(ReportCommands, ErrorReportOnTheScreen) {
-    dir.write("TEST.REP", "PH,1\r\nLF\r\nAA,5,10\r\nXX\r\n");
-    VirtualDevice device{keys("x", "y", screen::enter_key)};
-    screen::Console console{device};
-    RecordingPrinter printer_device;
-    engine::PrinterChannel printer{printer_device};
-    engine::ReportEnvironment environment{console, printer};
-    engine::ReportState state;
-    engine::open_ledger_files(state.files, "11-11");
-    state.report_file.open("TEST.REP", 0);
-    EXPECT_EQ(engine::interpret_report(state, environment), engine::ReportOutcome::command_error);
-    EXPECT_EQ(console.row_text(4).substr(0, 41), "XX COMMAND LINE ERROR OCCURS IN LINE # 4 ");
-    EXPECT_EQ(console.row_text(5).substr(0, 49), "Please check your report command file for errors.");
-    EXPECT_EQ(console.row_text(24).substr(28, 24), "Press ENTER to continue.");
-    EXPECT_EQ(device.beeps(), 3);
-    EXPECT_EQ(device.keys_left(), 0u);
+    const ReportResult r = run_report_file("PH,1\r\nLF\r\nAA,5,10\r\nXX\r\n", keys("x", "y", screen::enter_key));
+    EXPECT_EQ(r.outcome, engine::ReportOutcome::command_error);
+    EXPECT_EQ(r.screen_rows[3].substr(0, 41), "XX COMMAND LINE ERROR OCCURS IN LINE # 4 ");
+    EXPECT_EQ(r.screen_rows[4].substr(0, 49), "Please check your report command file for errors.");
+    EXPECT_EQ(r.screen_rows[23].substr(28, 24), "Press ENTER to continue.");
+    EXPECT_EQ(r.beeps, 3);
+    EXPECT_EQ(r.keys_left, 0u);
 }
 
 // The 79 "=" of FF wrap onto the next screen row after "FF ".
 TEST_F(ReportCommands, FormFeedTraceWrapsOnTheScreen) {
-    dir.write("TEST.REP", "FF\r\nLF");
-    VirtualDevice device;
-    screen::Console console{device};
-    RecordingPrinter printer_device;
-    engine::PrinterChannel printer{printer_device};
-    engine::ReportEnvironment environment{console, printer};
-    engine::ReportState state;
-    engine::open_ledger_files(state.files, "11-11");
-    state.report_file.open("TEST.REP", 0);
-    EXPECT_EQ(engine::interpret_report(state, environment), engine::ReportOutcome::end_of_file);
-    EXPECT_EQ(console.row_bytes(1), "FF " + std::string(77, '='));
-    EXPECT_EQ(console.row_bytes(2), "==" + std::string(78, ' '));
-    EXPECT_EQ(console.row_bytes(3).substr(0, 3), "LF ");
-    engine::close_all_files(state);
+    const ReportResult r = run_report_file("FF\r\nLF");
+    EXPECT_EQ(r.outcome, engine::ReportOutcome::end_of_file);
+    EXPECT_EQ(r.screen_rows[0], "FF " + std::string(77, '='));
+    EXPECT_EQ(r.screen_rows[1], "==" + std::string(78, ' '));
+    EXPECT_EQ(r.screen_rows[2].substr(0, 3), "LF ");
 }
 
 }  // namespace
