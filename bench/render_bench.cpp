@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "render/render_command.h"
+#include "render/render_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
-#include "render/render_command.h"
+#include "render/render_file.h"
 #include "screen/cp437.h"
 
 // Fontconfig 2.14 leaks a few bytes while it parses its configuration, once

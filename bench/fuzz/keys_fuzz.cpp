@@ -11,27 +11,27 @@
 #include <string_view>
 
 #include "bench/fuzz/fuzz_support.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "screen/cp437.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Five bytes an input: a tag (odd: a named key) and four bytes of character.
     for (std::size_t i = 0; i + 5 <= size; i += 5) {
-        platform::TerminalInput input;
+        terminal::TerminalInput input;
         if (data[i] & 1) {
-            input = static_cast<platform::TerminalKey>(data[i + 1] % (static_cast<int>(platform::TerminalKey::back_tab) + 1));
+            input = static_cast<terminal::TerminalKey>(data[i + 1] % (static_cast<int>(terminal::TerminalKey::back_tab) + 1));
         } else {
             std::uint32_t c;
             std::memcpy(&c, data + i + 1, sizeof c);
             if (data[i] & 2) c &= 0x1ffff;  // mostly the planes that hold real characters
             input = static_cast<char32_t>(c);
         }
-        const std::string key = platform::key_text(input);
+        const std::string key = terminal::key_text(input);
         if (key.size() > 2) fuzz_support::finding("key text longer than two characters");
         if (key.size() == 1 && key[0] == '\0') fuzz_support::finding("a one-character key text of character 0");
         if (key.size() == 2 && key[0] != '\0') fuzz_support::finding("a two-character key text not starting with 0");
         if (key.size() == 2 && key[1] == '\0') fuzz_support::finding("an extended key without a scan code");
-        if (std::holds_alternative<platform::TerminalKey>(input) && key.empty())
+        if (std::holds_alternative<terminal::TerminalKey>(input) && key.empty())
             fuzz_support::finding("a named key was dropped");
         if (const auto* c = std::get_if<char32_t>(&input); c != nullptr && *c >= 32 && *c < 127 &&
                                                             key != std::string(1, static_cast<char>(*c)))

@@ -14,7 +14,7 @@
 
 #include "render/page_text.h"
 #include "render/printer_model.h"
-#include "render/render_command.h"
+#include "render/render_file.h"
 #include "screen/cp437.h"
 #include "tests/render/pdf_reading.h"
 #include "tests/support/temp_dir.h"

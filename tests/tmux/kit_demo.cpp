@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 #include "screen/boxes.h"
 #include "screen/console.h"
 #include "screen/field_editor.h"
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     }
     const char* result_path = argv[1];
     try {
-        platform::TerminalDevice terminal;
+        terminal::TerminalDevice terminal;
         screen::Console console{terminal};
         const screen::ColourScheme scheme = screen::colour_scheme;
         draw_screen(console, scheme);

@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 #include "screen/console.h"
 #include "screen/key_text.h"
 
@@ -168,7 +168,7 @@ int animate_mode(screen::Console& console, int wait_ms) {
     }
 }
 
-int held_mode(platform::TerminalDevice& terminal, screen::Console& console) {
+int held_mode(terminal::TerminalDevice& terminal, screen::Console& console) {
     console.clear_screen();
     console.write_text("FRAME 1");
     terminal.present(console, true);
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const char* arg = argc > 2 ? argv[2] : nullptr;
     try {
-        platform::TerminalDevice terminal;
+        terminal::TerminalDevice terminal;
         screen::Console console{terminal};
         if (mode == "keys") return keys_mode(console, arg);
         if (mode == "screen") return screen_mode(console, arg ? arg : "typical");

@@ -1,6 +1,6 @@
 #pragma once
-// quorvel render FILE.PRN -o OUT.pdf | --text [-o OUT.txt]: a printer byte
-// stream laid out as the dot-matrix printer would, as PDF or as UTF-8 text.
+// A printer byte stream in a file laid out as the dot-matrix printer would,
+// as PDF or as UTF-8 text.
 // The input is read in chunks and every page is written as soon as it is
 // complete, so a printout of any length needs the memory of one page.
 
@@ -16,10 +16,6 @@ inline constexpr int write_output = 881;   // creating or writing the PDF or the
 inline constexpr int find_font = 882;      // DejaVu Sans Mono is not installed
 }  // namespace location
 
-// argv[0] is "render". Returns the exit status: 0 done, 1 the output could not
-// be written (or the font is missing), 2 usage or an input that cannot be read.
-int render_command(int argc, char** argv);
-
 // Renders the printer byte stream in the file prn_path as a PDF at pdf_path.
 // Throws platform::Failure when a file cannot be read or written; a PDF left
 // unfinished by a failure is removed.
@@ -28,5 +24,8 @@ void render_pdf_file(const std::string& prn_path, const std::string& pdf_path);
 // The same pages as UTF-8 text (see page_text.h), a form feed between pages,
 // written to an open file. Returns the number of pages.
 int render_text(const std::string& prn_path, std::FILE* out);
+
+// The text pages into the file txt_path, which a failure removes again.
+void render_text_file(const std::string& prn_path, const std::string& txt_path);
 
 }  // namespace render

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-namespace platform {
+namespace terminal {
 
 // The keys without a character that the terminal can report.
 enum class TerminalKey {
@@ -28,4 +28,4 @@ using TerminalInput = std::variant<char32_t, TerminalKey>;
 // page 437 lacks (and character 0) gives the empty text: the key is dropped.
 std::string key_text(TerminalInput input);
 
-}  // namespace platform
+}  // namespace terminal

@@ -1,9 +1,9 @@
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 #include "screen/cp437.h"
 #include "screen/key_text.h"
 
-namespace platform {
+namespace terminal {
 namespace {
 
 unsigned char scan_code(TerminalKey key) {
@@ -61,4 +61,4 @@ std::string key_text(TerminalInput input) {
     return character_key_text(std::get<char32_t>(input));
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -1,5 +1,5 @@
 // The key mapping: what the terminal reports becomes the PC's key text.
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-using platform::key_text;
-using platform::TerminalKey;
+using terminal::key_text;
+using terminal::TerminalKey;
 
 std::string dump(const std::string& text) {
     std::string out;

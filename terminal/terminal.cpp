@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/keys.h"
-#include "platform/terminal_restore.h"
+#include "terminal/keys.h"
+#include "terminal/terminal_restore.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
 
@@ -29,7 +29,7 @@
 #include <curses.h>
 #undef screen
 
-namespace platform {
+namespace terminal {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -426,4 +426,4 @@ void TerminalDevice::beep() {
     std::this_thread::sleep_for(beep_pause);
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace platform::terminal_restore {
+namespace terminal::terminal_restore {
 
 // Saves the settings to restore and the bytes that leave full-screen mode, and
 // installs the handlers. `settings` is null when the input is not a terminal.
@@ -19,4 +19,4 @@ void arm(int input_fd, int output_fd, const termios* settings, const std::string
 // what they were before arm.
 void disarm();
 
-}  // namespace platform::terminal_restore
+}  // namespace terminal::terminal_restore

@@ -1,4 +1,4 @@
-#include "shell/batch_mode.h"
+#include "commands/run.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,6 +1,7 @@
 // quorvel render: arguments, exit status, messages, and the files it writes.
-#include "render/render_command.h"
+#include "commands/render.h"
 
+#include "render/render_file.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -28,7 +29,7 @@ Result run(std::vector<std::string> args) {
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status = render::render_command(static_cast<int>(args.size()), argv.data());
+    const int status = commands::render_command(static_cast<int>(args.size()), argv.data());
     Result result{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
     return result;
 }

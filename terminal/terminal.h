@@ -13,7 +13,7 @@
 
 #include "screen/console_device.h"
 
-namespace platform {
+namespace terminal {
 
 class TerminalDevice : public screen::ConsoleDevice {
 public:
@@ -32,4 +32,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace platform
+}  // namespace terminal

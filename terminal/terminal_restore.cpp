@@ -1,4 +1,4 @@
-#include "platform/terminal_restore.h"
+#include "terminal/terminal_restore.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform::terminal_restore {
+namespace terminal::terminal_restore {
 namespace {
 
 // The signals whose default action ends the program: the polite ones (SIGINT
@@ -82,4 +82,4 @@ void disarm() {
     for (std::size_t i = 0; i < signal_count; ++i) sigaction(ending_signals[i], &previous[i], nullptr);
 }
 
-}  // namespace platform::terminal_restore
+}  // namespace terminal::terminal_restore

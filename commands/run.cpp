@@ -1,7 +1,7 @@
 // The batch mode: one report run from the command line, with the same engine
 // as the interactive program and no menus. The trace goes to stdout as a
 // stream, the printer bytes to a file, and the ending becomes the exit status.
-#include "shell/batch_mode.h"
+#include "commands/run.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,12 +21,12 @@
 #include "platform/directory.h"
 #include "platform/failure.h"
 #include "platform/printer_device.h"
-#include "render/render_command.h"
+#include "render/render_file.h"
 #include "screen/console.h"
 #include "screen/headless_device.h"
 #include "screen/cp437.h"
 
-namespace shell {
+namespace commands {
 namespace {
 
 constexpr int location_printer_file = 800;
@@ -233,4 +233,4 @@ int run_batch(int argc, char** argv) {
     return status;
 }
 
-}  // namespace shell
+}  // namespace commands
