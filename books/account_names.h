@@ -1,0 +1,32 @@
+#pragma once
+// Account names between the journal and the account file. The journal names
+// an account by its path ("Assets:Bank:First National Checking"), in UTF-8;
+// the account file holds a 25-character name in code page 437, printed as it
+// stands. A new account's name is the path's last part in capitals.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace books {
+
+inline constexpr std::size_t account_name_width = 25;
+
+// The type letter that a top-level name gives: assets A, liabilities L,
+// equity or capital C, income or revenue I, expenses E, without regard to
+// case and in the singular too; nullopt for any other name.
+std::optional<char> type_letter_of_top_level(std::string_view top_level);
+std::string_view top_level_of(std::string_view account);
+std::string_view last_part_of(std::string_view account);
+
+// UTF-8 to code page 437, character by character; nullopt when a character has
+// no code page 437 form or the text is not UTF-8, with that character (or the
+// bad bytes) in `offending`.
+std::optional<std::string> cp437_of(std::string_view utf8, std::string& offending);
+
+// The capitals of a code page 437 text: a-z and the accented letters whose
+// capitals code page 437 has (e to E acute, n tilde, a and o umlaut, ...);
+// the other letters stay as they are.
+std::string capitals(std::string_view cp437);
+
+}  // namespace books

@@ -1,0 +1,101 @@
+#include "books/text_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "books/journal.h"
+#include "platform/directory.h"
+
+namespace books {
+namespace {
+
+std::string system_error(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::string read_text_file(const std::string& path, std::int64_t limit) {
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw Refusal(path, 0, "cannot be read: " + system_error(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw Refusal(path, 0, "cannot be read: " + system_error(errno));
+    if (!S_ISREG(info.st_mode)) throw Refusal(path, 0, "is not a regular file");
+    if (info.st_size > limit) throw Refusal(path, 0, "is larger than " + std::to_string(limit >> 20) + " MiB");
+    std::string text;
+    text.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t have = 0;
+    // Read to the end, which may move: the file can grow or be cut while it is read.
+    for (;;) {
+        if (have == text.size()) {
+            if (static_cast<std::int64_t>(text.size()) >= limit)
+                throw Refusal(path, 0, "is larger than " + std::to_string(limit >> 20) + " MiB");
+            text.resize(text.size() + 65536);
+        }
+        const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw Refusal(path, 0, "cannot be read: " + system_error(errno));
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    text.resize(have);
+    return text;
+}
+
+void replace_file(const std::string& path, std::string_view bytes) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        throw Refusal(path, 0, "is not a regular file; not replaced");
+    std::string temporary = path + ".new-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw Refusal(path, 0, "cannot be written: " + system_error(errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw Refusal(path, 0, "cannot be written: " + system_error(error));
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail(n < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw Refusal(path, 0, "cannot be written: " + system_error(error));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw Refusal(path, 0, "cannot be written: " + system_error(error));
+    }
+}
+
+bool name_taken(const std::string& name, std::string& found) {
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) == 0) {
+        found = name;
+        return true;
+    }
+    if (platform::is_bare_name(name)) {
+        if (const auto on_disk = platform::find_file(name)) {
+            found = *on_disk;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace books

@@ -1,0 +1,27 @@
+#pragma once
+// The files that import and export read and write besides the ledger files.
+// What they read comes from outside: a name that is a directory, a FIFO or a
+// device is refused without waiting on it, and so is a file larger than the
+// limit. What they write is written to a new file beside the old one and then
+// renamed over it, so a run that is stopped half-way leaves the old file whole.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace books {
+
+inline constexpr std::int64_t input_limit_bytes = std::int64_t{1} << 30;
+
+// The whole file; throws Refusal (file, line 0) when it cannot be read.
+std::string read_text_file(const std::string& path, std::int64_t limit = input_limit_bytes);
+
+// Creates or replaces `path` with `bytes`, through a temporary file in the
+// same directory; throws Refusal when it cannot.
+void replace_file(const std::string& path, std::string_view bytes);
+
+// Whether a name is taken in the current directory, the lookup without regard
+// to case as the reports do it; the name on disk in `found`.
+bool name_taken(const std::string& name, std::string& found);
+
+}  // namespace books
