@@ -17,7 +17,7 @@ bool credit_adds(char letter) { return letter == 'L' || letter == 'C' || letter 
 Cents signed_for(char letter, Cents journal_cents) { return debit_adds(letter) ? journal_cents : -journal_cents; }
 
 // The description as the file holds it: code page 437, control characters as
-// spaces, characters without a code page 437 form as "?", cut to 25.
+// spaces, characters without a code page 437 form as "?", cut or filled out to 25.
 std::string description_field(const std::string& utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size() && out.size() < 25;) {
@@ -30,6 +30,7 @@ std::string description_field(const std::string& utf8) {
         out += control ? std::string(" ") : c ? *c : std::string("?");
         i += c ? length : 1;
     }
+    out.resize(25, ' ');
     return out;
 }
 
