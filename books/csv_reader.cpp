@@ -120,12 +120,15 @@ Journal read_csv_transactions(std::string_view text, const std::string& file_nam
         t.line = row.line;
         const AmountReading reading = parse_amount(row.fields[3]);
         if (!reading.amount) refuse(reading.problem);
-        if (reading.amount->cents != 0 || !reading.amount->commodity.empty()) {
+        // A spreadsheet formats some cells with the currency and some without:
+        // an amount without a symbol is in the file's one commodity.
+        if (!reading.amount->commodity.empty()) {
             if (!commodity) {
                 commodity = reading.amount->commodity;
                 journal.commodity = *commodity;
             } else if (*commodity != reading.amount->commodity) {
-                refuse("a second commodity '" + reading.amount->commodity + "': one commodity only");
+                refuse("a second commodity '" + reading.amount->commodity + "' (the file's is '" + *commodity +
+                       "'): one commodity only");
             }
         }
         for (int side = 0; side < 2; ++side) {

@@ -5,7 +5,8 @@
 // skipped. Transactions come one a row under the header
 // date,debit,credit,amount,description: the amount is debited to the one
 // account and credited to the other, each named as in a journal
-// ("Assets:Cash") or by its number in the accounts file.
+// ("Assets:Cash") or by its number in the accounts file; amounts as a journal
+// writes them, in one commodity (a cell without the symbol is in it too).
 
 #include <string>
 #include <string_view>

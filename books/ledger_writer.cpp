@@ -116,11 +116,8 @@ MonthBooks make_month_books(const Journal& journal, const Chart& chart, ImportPe
         std::deque<Side> debits, credits;
         for (const Posting& p : t->postings) {
             const int n = number_of(p);
-            if (p.cents == 0) continue;
-            if (p.unbalanced) {
-                if (p.cents > 0) post(n, 0, p.cents, *t, p.line);
-                else post(0, n, -p.cents, *t, p.line);
-            } else if (p.cents > 0) {
+            if (p.cents == 0 || p.unbalanced) continue;
+            if (p.cents > 0) {
                 debits.push_back({n, p.cents});
             } else {
                 credits.push_back({n, -p.cents});
@@ -133,6 +130,13 @@ MonthBooks make_month_books(const Journal& journal, const Chart& chart, ImportPe
             if ((debits.front().cents -= cents) == 0) debits.pop_front();
             if ((credits.front().cents -= cents) == 0) credits.pop_front();
         }
+        // Unbalanced virtual postings: one side each.
+        for (const Posting& p : t->postings) {
+            if (!p.unbalanced || p.cents == 0) continue;
+            const int n = number_of(p);
+            if (p.cents > 0) post(n, 0, p.cents, *t, p.line);
+            else post(0, n, -p.cents, *t, p.line);
+        }
     }
 
     books.accounts.assign(static_cast<std::size_t>(last), engine::AccountRecord{std::string(25, ' '), ' ', std::string(10, ' ')});
@@ -141,10 +145,9 @@ MonthBooks make_month_books(const Journal& journal, const Chart& chart, ImportPe
         const Cents before = stored[n];
         Cents year = before;
         add(year, running[n], 0);
-        const int line = a.line;
         for (const Cents value : {before, year})
             if (!fits_balance_field(value))
-                refuse(line, "account " + std::to_string(a.number) + " (" + a.account + ") has a balance of " +
+                refuse(0, "account " + std::to_string(a.number) + " (" + a.account + ") has a balance of " +
                                  plain_amount_text(value) + ", which has no 10-character text to the cent");
         engine::AccountRecord& r = books.accounts[n - 1];
         r.account_name = a.name + std::string(account_name_width - a.name.size(), ' ');
