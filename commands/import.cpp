@@ -143,10 +143,11 @@ int run_import(const ImportOptions& options) {
         *name = found;
     }
     for (const std::string& note : notes) std::fprintf(stderr, "quorvel import: %s\n", note.c_str());
+    // The accounts file first: should the books then fail to be written, it
+    // only holds numbers that the next import gives out the same way.
+    if (chart.accounts != known) books::replace_file(accounts_path, books::accounts_file_text(chart.accounts));
     books::replace_file(account_file, books::account_file_bytes(month_books));
     books::replace_file(transaction_file, books::transaction_file_bytes(month_books));
-    const std::string accounts_text = books::accounts_file_text(chart.accounts);
-    if (chart.accounts != known) books::replace_file(accounts_path, accounts_text);
     std::printf("%s: %zu accounts; %s: %zu transactions of %s; %s: %zu accounts\n", account_file.c_str(),
                 month_books.accounts.size(), transaction_file.c_str(), month_books.transactions.size(),
                 books::iso_text(*options.month).c_str(), accounts_path.c_str(), chart.accounts.size());
