@@ -10,26 +10,35 @@
 
 #include "books/journal.h"
 #include "platform/directory.h"
+#include "platform/failure.h"
+#include "platform/files.h"
 
 namespace books {
 namespace {
+
+constexpr int location_read_input = 864;
 
 std::string system_error(int error) { return std::strerror(error); }
 
 }  // namespace
 
 std::string read_text_file(const std::string& path, std::int64_t limit) {
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw Refusal(path, 0, "cannot be read: " + system_error(errno));
+    int fd = -1;
+    try {
+        fd = platform::open_regular_input(path, location_read_input);
+    } catch (const platform::Failure& failure) {
+        if (failure.error_number == platform::error::file_not_found ||
+            failure.error_number == platform::error::path_not_found)
+            throw Refusal(path, 0, "no such file");
+        if (failure.error_number == platform::error::bad_file_name) throw Refusal(path, 0, "is not a regular file");
+        throw Refusal(path, 0, std::string("cannot be read: ") + platform::error_name(failure.error_number));
+    }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw Refusal(path, 0, "cannot be read: " + system_error(errno));
-    if (!S_ISREG(info.st_mode)) throw Refusal(path, 0, "is not a regular file");
     if (info.st_size > limit) throw Refusal(path, 0, "is larger than " + std::to_string(limit >> 20) + " MiB");
     std::string text;
     text.resize(static_cast<std::size_t>(info.st_size));

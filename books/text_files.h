@@ -1,8 +1,9 @@
 #pragma once
 // The files that import and export read and write besides the ledger files.
-// What they read comes from outside: a name that is a directory, a FIFO or a
-// device is refused without waiting on it, and so is a file larger than the
-// limit. What they write is written to a new file beside the old one and then
+// What they read comes from outside: it is opened as every input is
+// (platform::open_regular_input: a bare name found without regard to case, a
+// directory, FIFO or device refused without waiting on it), and a file larger
+// than the limit is refused too. What they write is written to a new file beside the old one and then
 // renamed over it, so a run that is stopped half-way leaves the old file whole.
 
 #include <cstdint>

@@ -98,7 +98,7 @@ Cents cents_of(const std::string& field) {
 std::string dollars(Cents cents) {
     const Cents magnitude = cents < 0 ? -cents : cents;
     std::string units = std::to_string(magnitude / 100);
-    for (int at = static_cast<int>(units.size()) - 3; at > 0; at -= 3) units.insert(static_cast<std::size_t>(at), ",");
+    for (int at = static_cast<int>(units.size()) - 3; at > 0; at -= 3) units.insert(static_cast<std::size_t>(at), 1, ',');
     char tail[8];
     std::snprintf(tail, sizeof tail, ".%02lld", static_cast<long long>(magnitude % 100));
     return std::string(cents < 0 ? "$-" : "$") + units + tail;

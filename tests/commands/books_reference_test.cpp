@@ -36,7 +36,7 @@ std::string dollars(books::Cents cents, bool commas) {
     const books::Cents magnitude = cents < 0 ? -cents : cents;
     std::string units = std::to_string(magnitude / 100);
     if (commas)
-        for (int at = static_cast<int>(units.size()) - 3; at > 0; at -= 3) units.insert(static_cast<std::size_t>(at), ",");
+        for (int at = static_cast<int>(units.size()) - 3; at > 0; at -= 3) units.insert(static_cast<std::size_t>(at), 1, ',');
     char tail[8];
     std::snprintf(tail, sizeof tail, ".%02lld", static_cast<long long>(magnitude % 100));
     return (cents < 0 ? "-$" : "$") + units + tail;
@@ -70,7 +70,7 @@ std::string generated_journal(std::uint64_t seed) {
             else std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, m, day);
             j += date;
             j += k % 4 == 0 ? " * " : k % 4 == 1 ? " ! " : " ";
-            if (k % 5 == 0) j += "(" + std::to_string(code++) + ") ";
+            if (k % 5 == 0) j.append("(").append(std::to_string(code++)).append(") ");
             j += "entry " + std::to_string(k) + (k % 6 == 0 ? "  ; a note\n" : "\n");
             const int postings = k % 4 == 3 ? static_cast<int>(random.between(3, 4)) : 2;
             books::Cents sum = 0;
@@ -83,8 +83,8 @@ std::string generated_journal(std::uint64_t seed) {
                 books::Cents cents = random.between(-250000, 250000);
                 if (p == postings - 1) cents = -sum;
                 sum += cents;
-                j += (k % 7 == 0 ? "\t" : "    ") + account + "  " + dollars(cents, k % 2 == 1) +
-                     (p == 0 && k % 5 == 1 ? "  ; tag: x" : "") + "\n";
+                j.append(k % 7 == 0 ? "\t" : "    ").append(account).append("  ").append(dollars(cents, k % 2 == 1));
+                j.append(p == 0 && k % 5 == 1 ? "  ; tag: x\n" : "\n");
             }
             if (k == 9) j += "    (" + pick() + ")  " + dollars(random.between(-5000, 5000), false) + "\n";
             j += "\n";

@@ -109,7 +109,7 @@ TEST(ImportCommand, RefusedInputsAndUsage) {
     TempDir dir;
     const CommandRun missing = quorvel(dir, "import nowhere.journal --month 2026-01");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "quorvel import: nowhere.journal: cannot be read: No such file or directory\n");
+    EXPECT_EQ(missing.err, "quorvel import: nowhere.journal: no such file\n");
     ASSERT_EQ(mkfifo("pipe.journal", 0600), 0);
     const CommandRun fifo = quorvel(dir, "import pipe.journal --month 2026-01");  // must not wait for a writer
     EXPECT_EQ(fifo.status, 1);
