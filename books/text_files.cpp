@@ -60,10 +60,14 @@ std::string read_text_file(const std::string& path, std::int64_t limit) {
     return text;
 }
 
-void replace_file(const std::string& path, std::string_view bytes) {
+void check_replaceable(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
         throw Refusal(path, 0, "is not a regular file; not replaced");
+}
+
+void replace_file(const std::string& path, std::string_view bytes) {
+    check_replaceable(path);
     std::string temporary = path + ".new-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) throw Refusal(path, 0, "cannot be written: " + system_error(errno));

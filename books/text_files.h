@@ -20,6 +20,10 @@ std::string read_text_file(const std::string& path, std::int64_t limit = input_l
 // Creates or replaces `path` with `bytes`, through a temporary file in the
 // same directory; throws Refusal when it cannot.
 void replace_file(const std::string& path, std::string_view bytes);
+// Throws the Refusal that replace_file gives for a name that is there but is
+// not a regular file (a directory, a FIFO, a device), so that a command can
+// refuse before it writes anything.
+void check_replaceable(const std::string& path);
 
 // Whether a name is taken in the current directory, the lookup without regard
 // to case as the reports do it; the name on disk in `found`.

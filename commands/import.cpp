@@ -142,6 +142,7 @@ int run_import(const ImportOptions& options) {
         if (!options.force) throw books::Refusal(found, 0, "exists; --force replaces it");
         *name = found;
     }
+    for (const std::string* name : {&accounts_path, &account_file, &transaction_file}) books::check_replaceable(*name);
     for (const std::string& note : notes) std::fprintf(stderr, "quorvel import: %s\n", note.c_str());
     // The accounts file first: should the books then fail to be written, it
     // only holds numbers that the next import gives out the same way.

@@ -4,6 +4,7 @@
 #include "commands/export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "engine/ledger_files.h"
 #include "tests/commands/books_support.h"
@@ -88,6 +89,10 @@ TEST(ExportCommand, OutputsAndRefusals) {
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_TRUE(run.err.starts_with(c.message)) << c.arguments << ": " << run.err;
     }
+    ASSERT_EQ(mkfifo("PIPE", 0600), 0);  // never opened, so nothing waits on it
+    run = quorvel(dir, "export --ledger 11-11 -o PIPE");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.substr(run.err.rfind("quorvel export: PIPE")), "quorvel export: PIPE: is not a regular file; not replaced\n");
     EXPECT_EQ(dir.read("11-11.ACC"), acc);
     EXPECT_EQ(dir.read("11-11.TRN"), trn);
     run = quorvel(dir, "export --help");

@@ -66,6 +66,12 @@ TEST(ImportCommand, ExistingBooksAndRefusals) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.read("01-26.acc").size(), 3u * 36u);  // the name on disk, replaced
     EXPECT_FALSE(dir.exists("01-26.ACC") && dir.read("01-26.ACC") != dir.read("01-26.acc"));
+    // A directory in place of the books is not replaced, even with --force.
+    ASSERT_EQ(mkdir("02-26.TRN", 0700), 0);
+    run = quorvel(dir, "import books.journal --month 2026-02 --force");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quorvel import: 02-26.TRN: is not a regular file; not replaced\n");
+    EXPECT_FALSE(dir.exists("02-26.ACC"));  // refused before anything is written
 }
 
 // Each refused input: its message on stderr, naming the file and line, and
