@@ -15,14 +15,26 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// Where an account name ends: at two spaces or a tab.
-std::size_t account_end(std::string_view text) {
+// Where an account name ends: at two blanks (spaces or tabs, in any mix), or
+// at the end of the line. A lone tab does not end it: ledger-cli reads the
+// amount after it, hledger (1.25) takes it into the account's name, so
+// `lone_tab` tells the caller to refuse the line.
+std::size_t account_end(std::string_view text, bool& lone_tab) {
+    lone_tab = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\t') return i;
-        if (text[i] == ' ' && i + 1 < text.size() && text[i + 1] == ' ') return i;
+        if (!is_blank(text[i])) continue;
+        if (i + 1 >= text.size() || is_blank(text[i + 1])) return i;
+        if (text[i] == '\t') {
+            lone_tab = true;
+            return i;
+        }
     }
     return text.size();
 }
+
+constexpr const char* lone_tab_problem =
+    "a single tab between the account and the amount, which hledger reads as part of the account's name: "
+    "put two spaces (or a space and a tab) there";
 
 class Reader {
 public:
@@ -141,7 +153,9 @@ private:
         }
         if ((body.front() == '*' || body.front() == '!') && body.size() > 1 && is_blank(body[1]))
             body = trim(body.substr(1));
-        const std::size_t end = account_end(body);
+        bool lone_tab = false;
+        const std::size_t end = account_end(body, lone_tab);
+        if (lone_tab) refuse(lone_tab_problem);
         Posting posting;
         posting.account = account_name(body.substr(0, end), posting.unbalanced);
         posting.line = line_number_;
@@ -196,7 +210,9 @@ private:
     }
 
     void read_account_directive(std::string_view rest) {
-        const std::size_t end = account_end(rest);
+        bool lone_tab = false;
+        const std::size_t end = account_end(rest, lone_tab);
+        if (lone_tab) refuse(lone_tab_problem);
         bool unbalanced = false;
         AccountDeclaration declaration;
         declaration.account = account_name(rest.substr(0, end), unbalanced);

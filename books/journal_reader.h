@@ -2,7 +2,8 @@
 // Reads the plain-text journal that ledger-cli and hledger both read, in the
 // subset on which the two agree: dated transactions ("2011-11-04 * (1042)
 // description", or with slashes) of indented postings ("account  amount",
-// two spaces or a tab between), amounts in one commodity, one posting per
+// two blanks between: two spaces, or a space and a tab; a lone tab is refused,
+// for hledger takes it into the account's name), amounts in one commodity, one posting per
 // transaction that may leave its amount out, unbalanced virtual postings
 // "(account)", ";" "#" "*" comment lines and "account" directives. Anything
 // outside the subset is refused with its line, never guessed at: a second

@@ -9,7 +9,8 @@ namespace {
 using namespace books;
 
 // Every form of the subset in one file: directives with tags, statuses and
-// codes, both date forms, comments of three kinds, tabs, a posting comment,
+// codes, both date forms, comments of three kinds, tabs (a tab indents, and
+// ends an account name after a space), a posting comment,
 // an elided amount and an unbalanced virtual posting.
 TEST(JournalReader, ReadsTheSubset) {
     const Journal j = read_journal(
@@ -22,7 +23,7 @@ TEST(JournalReader, ReadsTheSubset) {
         "\n"
         "2026-02-03 * (1042) Groceries and cash  ; paid\n"
         "    Expenses:Café          $12.50  ; tag: x\n"
-        "\t! Assets:Cash on Hand\t-$2.50\n"
+        "\t! Assets:Cash on Hand \t-$2.50\n"
         "    ; a comment inside\n"
         "    Liabilities:Card\n"
         "    (Assets:Memo)   $-1,000.00\n"
@@ -85,6 +86,7 @@ TEST(JournalReader, RefusesWithTheLine) {
         {"2026-01-01 x\n    (Assets:Cash)\n", 2, "a virtual posting needs its amount"},
         {"2026-01-01 x\n\n", 1, "a transaction without postings"},
         {"    Assets:Cash  $1\n", 1, "an indented line outside a transaction"},
+        {"2026-01-01 x\n    Assets:Cash\t$1\n    Income:Sales\n", 2, "a single tab between the account and the amount"},
         {"account Assets:Cash  ; number: 1001\n", 1, "number: takes an account number 1-1000"},
         {"account Assets:Cash  ; letter: X\n", 1, "letter: takes one of the type letters"},
         {"account Assets:Cash\n    alias cash\n", 2, "only comments may follow an account directive"},

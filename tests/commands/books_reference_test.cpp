@@ -12,6 +12,7 @@
 
 #include "books/accounts_file.h"
 #include "books/dates.h"
+#include "books/journal_reader.h"
 #include "engine/ledger_files.h"
 #include "tests/commands/books_support.h"
 
@@ -91,6 +92,51 @@ std::string generated_journal(std::uint64_t seed) {
         }
     }
     return j;
+}
+
+// Every form that the journal reader takes, read by both tools: each
+// account's balance there is the sum of the postings that the reader hands on.
+TEST(BooksReference, TheSubsetReadsAlikeInBothTools) {
+    if (!require_tool("ledger") || !require_tool("hledger")) return;
+    const std::string text =
+        "\xEF\xBB\xBF; books of 2026\r\n"
+        "# a note\n"
+        "* another\n"
+        "account Assets:Cash on Hand  ; number: 3, letter: A\n"
+        "    ; a comment under the directive\n"
+        "account Expenses:Caf\xC3\xA9\n"
+        "\n"
+        "2026-02-03 * (1042) Groceries and cash  ; paid\n"
+        "    Expenses:Caf\xC3\xA9          $12.50  ; tag: x\n"
+        "\t! Assets:Cash on Hand \t-$2.50\n"
+        "    ; a comment inside\n"
+        "    Liabilities:Card\n"
+        "    (Assets:Memo)   $-1,000.00\n"
+        "2026/3/1 ! Second\n"
+        "    * Assets:Cash on Hand  $ 5\n"
+        "    Income:Sales  -$5\n"
+        "\n"
+        "2026/03/02 (x-1) Third, with odd names ; and a comment\n"
+        "    Assets:Bank #2 (old)  $1,000,000.00\n"
+        "    Income:Sales:A&B 50%  $-999.99\n"
+        "    Equity:Owner's \"share\"\t\t$-999,000.01\n"
+        "2026-03-03\n"
+        "    Assets:Cash on Hand  $0\n"
+        "    Income:Sales  $0.00\n";
+    const books::Journal journal = books::read_journal(text, "subset.journal");
+    std::map<std::string, books::Cents> expected;
+    for (const books::Transaction& t : journal.transactions)
+        for (const books::Posting& p : t.postings) expected[p.account] += p.cents;
+    ASSERT_EQ(expected.size(), 8u);
+    TempDir dir;
+    dir.write("subset.journal", text);
+    for (const std::string tool : {"ledger", "hledger"}) {
+        std::map<std::string, books::Cents> balances = tool_balances(tool, "subset.journal", "", "");
+        std::erase_if(balances, [](const auto& b) { return b.second == 0; });
+        std::map<std::string, books::Cents> nonzero = expected;
+        std::erase_if(nonzero, [](const auto& b) { return b.second == 0; });
+        EXPECT_EQ(balances, nonzero) << tool;
+    }
 }
 
 struct Account {

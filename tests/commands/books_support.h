@@ -83,7 +83,10 @@ inline std::map<std::string, books::Cents> tool_balances(const std::string& tool
             // "account","balance"
             const std::size_t middle = line.find("\",\"");
             if (line.size() < 5 || middle == std::string::npos || line.starts_with("\"account\"")) continue;
-            balances[line.substr(1, middle - 1)] = cents_of(line.substr(middle + 3, line.size() - middle - 4));
+            std::string account = line.substr(1, middle - 1);
+            for (std::size_t q = account.find("\"\""); q != std::string::npos; q = account.find("\"\"", q + 1))
+                account.erase(q, 1);  // CSV doubles a quote
+            balances[account] = cents_of(line.substr(middle + 3, line.size() - middle - 4));
         }
     } else {
         const std::string text = output_of("ledger -f " + journal + " balance --flat --no-total --empty" + period +
