@@ -1,6 +1,7 @@
 #include "books/text_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,8 +67,28 @@ void check_replaceable(const std::string& path) {
         throw Refusal(path, 0, "is not a regular file; not replaced");
 }
 
+// Holds back the signals that end a program from a terminal or a supervisor
+// while a file is written and renamed into place; one that comes meanwhile
+// acts at the end, so it never leaves a half-written file behind.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
+        sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 void replace_file(const std::string& path, std::string_view bytes) {
     check_replaceable(path);
+    const SignalsHeld held;
     std::string temporary = path + ".new-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) throw Refusal(path, 0, "cannot be written: " + system_error(errno));

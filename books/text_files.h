@@ -3,8 +3,10 @@
 // What they read comes from outside: it is opened as every input is
 // (platform::open_regular_input: a bare name found without regard to case, a
 // directory, FIFO or device refused without waiting on it), and a file larger
-// than the limit is refused too. What they write is written to a new file beside the old one and then
-// renamed over it, so a run that is stopped half-way leaves the old file whole.
+// than the limit is refused too. What they write goes to a new file beside
+// the old one, which is then renamed over it, with the signals that stop a
+// program held back meanwhile: a run that is stopped leaves the old file or
+// the new one, whole.
 
 #include <cstdint>
 #include <string>
