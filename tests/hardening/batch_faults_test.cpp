@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -232,7 +233,7 @@ TEST_F(BatchFaults, BinaryReportFilesEndInAnyOfTheThreeWaysButNeverASignal) {
 TEST_F(BatchFaults, AReportLineOf100MegabytesFinishesInBoundedTimeAndMemory) {
     constexpr std::size_t line = 100'000'000;
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr long memory_limit_kb = 160 * 1024;  // the sanitizer's shadow and quarantine
+    constexpr long memory_limit_kb = 96 * 1024;  // the sanitizer's shadow and a small quarantine (below)
 #else
     constexpr long memory_limit_kb = 32 * 1024;
 #endif
@@ -250,6 +251,11 @@ TEST_F(BatchFaults, AReportLineOf100MegabytesFinishesInBoundedTimeAndMemory) {
     RunOptions options;
     options.discard_stdout = true;
     options.time_limit_seconds = 120;
+    // The sanitizer keeps freed blocks in quarantine, up to 256 MB unless told
+    // otherwise, which would count every piece of a streamed text as held.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+                                  ":quarantine_size_mb=16");
     for (const auto& c : cases) {
         {
             // Written a megabyte at a time: the peak memory of the child counts
