@@ -11,7 +11,7 @@ build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 quorvel=$build/quorvel
 [[ -x $quorvel ]] || { echo "FAIL: $quorvel is not built" >&2; exit 1; }
-tmux_socket=quorvel-hardening-signals-$$
+tmux_socket=hardening-signals
 # shellcheck source=tmux_lib.sh
 source "$source_dir/tests/tmux/tmux_lib.sh"
 
@@ -21,21 +21,17 @@ cp "$source_dir/sample/11-11.ACC" "$source_dir/sample/11-11.TRN" "$books/"
 printf 'PH,1\r\nLF\r\n' > "$books/ONE.REP"
 (cd "$books" && sha256sum 11-11.ACC 11-11.TRN > "$work/ledger.sum")
 
-# start_program PRINTER: the program under sh, which records the terminal
-# settings before and after it and its exit status, then stays.
+# start_program PRINTER: the program through the title screen.
 start_program() {
-    rm -f "$work/before" "$work/after" "$work/status" "$work/pid"
-    start_pane "cd $books; ulimit -c 0; stty -g > $work/before; TERM=xterm-256color QUORVEL_PRINTER=$1 $(launched "$quorvel"); echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
+    launch "$books" "export QUORVEL_PRINTER='$1'" "$quorvel"
     wait_for "Enter monitor type"
     tm send-keys -t probe c
 }
 
 check_ended_by() {
     local how=$1 number=$2
-    wait_file "$work/after"
-    [[ $(cat "$work/status") == $((128 + number)) ]] || fail "$how: exit status $(cat "$work/status"), not $((128 + number))"
-    cmp -s "$work/before" "$work/after" || fail "$how: terminal settings not restored"
-    [[ $(pane_flags) == "0 1 0" ]] || fail "$how: alternate screen, cursor, keypad flags are '$(pane_flags)', not '0 1 0'"
+    check_restored "$how"
+    [[ $(exit_status) == $((128 + number)) ]] || fail "$how: exit status $(exit_status), not $((128 + number))"
     (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "$how: a ledger file changed"
 }
 
@@ -78,11 +74,8 @@ for signal in TERM HUP; do
     tm send-keys -t probe LONG Enter
     wait_for "Month or Year to date"
     tm send-keys -t probe m
-    end=$((SECONDS + 20))
-    until (($(stat -c %s "$work/LONG.PRN" 2>/dev/null || echo 0) > 10000)); do
-        ((SECONDS < end)) || fail "the long report did not start printing"
-        sleep 0.02
-    done
+    printing() { (($(stat -c %s "$work/LONG.PRN" 2>/dev/null || echo 0) > 10000)); }
+    wait_until 20 "the long report to start printing" printing
     kill -"$signal" "$(program_pid)"
     check_ended_by "SIG$signal during a report" "$number"
     [[ -f $books/LEDGTEMP.DAT ]] || fail "SIG$signal during a report: the scratch file is gone"
@@ -91,20 +84,16 @@ done
 
 # The terminal itself goes away (its tmux server ends): the program ends too,
 # whether it gets the hangup or was started to ignore it, instead of waiting
-# on a terminal that is gone.
-for ignore in "" "trap '' HUP;"; do
-    rm -f "$work/pid"
-    start_pane "cd $books; ulimit -c 0; $ignore TERM=xterm-256color QUORVEL_PRINTER=$work/LPT1.PRN $(launched "$quorvel"); exec sleep 600"
+# on a terminal that is gone. Only the program ignores it; the pane's shell
+# and what waits in it end with the terminal.
+for ignore in "" "trap '' HUP"; do
+    launch "$books" "export QUORVEL_PRINTER='$work/LPT1.PRN'; ${ignore:-:}" "$quorvel"
     wait_for "Enter monitor type"
     pid=$(program_pid)
     tm send-keys -t probe c
     wait_for "Print report"
     tm kill-server
-    end=$((SECONDS + 10))
-    while kill -0 "$pid" 2>/dev/null; do
-        ((SECONDS < end)) || { kill "$pid"; fail "the program outlived its terminal${ignore:+ with SIGHUP ignored}"; }
-        sleep 0.1
-    done
+    wait_ended "$pid" "the program to end with its terminal${ignore:+ (SIGHUP ignored)}"
     (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "a ledger file changed"
 done
 echo "hardening signals: SIGTERM and SIGHUP restore the terminal at the menu, in a field, on the error screen and during a report; a vanished terminal ends the program"

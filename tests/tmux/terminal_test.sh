@@ -9,24 +9,15 @@ build=$1
 source_dir=$2
 probe=$build/tests/tmux/terminal_probe
 [[ -x $probe ]] || { echo "FAIL: $probe is not built" >&2; exit 1; }
-tmux_socket=quorvel-terminal-$$
+tmux_socket=terminal
 # shellcheck source=tmux_lib.sh
 source "$source_dir/tests/tmux/tmux_lib.sh"
 
-# run_probe ARGS...: the probe under sh, which records the terminal settings
-# before and after it and its exit status, then stays so the pane can be read.
-probe_term=xterm-256color
+# run_probe ARGS...: the probe in a fresh pane (the shared launcher records
+# the terminal settings before and after it and its exit status).
 run_probe() {
-    rm -f "$work/before" "$work/after" "$work/status" "$work/keys" "$work/pid"
-    start_pane "ulimit -c 0; stty -g > $work/before; TERM=$probe_term $(launched "$probe $*"); echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
-}
-
-# The terminal is as it was: settings, main screen, cursor shown, keypad off.
-check_restored() {
-    local how=$1
-    wait_file "$work/after"
-    cmp -s "$work/before" "$work/after" || fail "$how: terminal settings not restored: $(cat "$work/before") / $(cat "$work/after")"
-    [[ $(pane_flags) == "0 1 0" ]] || fail "$how: alternate screen, cursor, keypad flags are '$(pane_flags)', not '0 1 0'"
+    rm -f "$work/keys"
+    launch "$work" : "$probe $*"
 }
 
 # --- Every glyph, the colours, the bottom-right cell ---------------------------
@@ -91,7 +82,7 @@ check_keys() {
     local got expected
     got=$(cat "$work/keys")
     expected=$(printf '%s\n' "${want[@]}")
-    [[ $got == "$expected" ]] || fail "TERM=$probe_term: key texts differ (sent: ${keys[*]}, then ${raw[*]}):
+    [[ $got == "$expected" ]] || fail "TERM=$pane_term: key texts differ (sent: ${keys[*]}, then ${raw[*]}):
 $(diff <(echo "$expected") <(echo "$got"))"
 
     # A lone Escape is a key of its own even when another key follows at once.
@@ -103,17 +94,17 @@ $(diff <(echo "$expected") <(echo "$got"))"
 check_keys
 tm send-keys -t probe Q
 check_restored "the ordinary end"
-[[ $(cat "$work/status") == 0 ]] || fail "the ordinary end exited with $(cat "$work/status")"
+[[ $(exit_status) == 0 ]] || fail "the ordinary end exited with $(exit_status)"
 
 # The same keys with the terminal type tmux itself names.
 if infocmp tmux-256color > /dev/null 2>&1; then
-    probe_term=tmux-256color
+    pane_term=tmux-256color
     run_probe keys "$work/keys"
     wait_for GLYPHS
     check_keys
     tm send-keys -t probe Q
     check_restored "the ordinary end under tmux-256color"
-    probe_term=xterm-256color
+    pane_term=xterm-256color
 fi
 
 # --- Resizing: centred with the border colour around, a message when too small -
@@ -149,7 +140,7 @@ for signal in TERM HUP INT QUIT SEGV; do
     wait_for GLYPHS
     kill -s "$signal" "$(program_pid)"
     check_restored "SIG$signal"
-    status=$(cat "$work/status")
+    status=$(exit_status)
     ((status > 128)) || fail "SIG$signal: exit status $status, not death by the signal"
 done
 for how in abort throw caught exit; do
