@@ -95,5 +95,7 @@ for ignore in "" "trap '' HUP"; do
     tm kill-server
     wait_ended "$pid" "the program to end with its terminal${ignore:+ (SIGHUP ignored)}"
     (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "a ledger file changed"
+    # Nothing of the pane outlives its terminal: no process is left working in the books.
+    wait_until 5 "the pane's processes to end (left: $(working_in "$books" | tr '\n' ' '))" no_process_in "$books"
 done
 echo "hardening signals: SIGTERM and SIGHUP restore the terminal at the menu, in a field, on the error screen and during a report; a vanished terminal ends the program"

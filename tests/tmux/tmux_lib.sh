@@ -123,6 +123,17 @@ exit_status() {
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
 wait_ended() { wait_until "${3:-10}" "$2" process_gone "$1"; }
 
+# working_in DIR: the ids of the processes whose working directory is DIR or
+# below it; no_process_in DIR succeeds when there is none.
+working_in() {
+    local p
+    for p in /proc/[0-9]*; do
+        [[ $(readlink "$p/cwd" 2>/dev/null) == "$1"* ]] && echo "${p#/proc/}"
+    done
+    return 0
+}
+no_process_in() { [[ -z $(working_in "$1") ]]; }
+
 # to_report_mode NAME: quorvel's report dialog from the main menu, with the
 # sample ledger 11-11 and report NAME, up to the month-or-year question.
 to_report_mode() {
