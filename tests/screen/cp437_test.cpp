@@ -18,10 +18,11 @@ TEST(Cp437, AgreesWithIconvAndThePublishedChart) {
     }
 }
 
-// The reference itself: iconv leaves codes 1-31 and 127 as control characters,
-// which is why the chart stands in for them, and agrees with it nowhere there.
+// The reference itself: iconv leaves codes 1-31 and 127 as control
+// characters, which is why the chart stands in for them there.
 TEST(Cp437, IconvGivesControlCharactersBelowThirtyTwo) {
-    for (int code : {1, 7, 13, 31, 127}) EXPECT_EQ(test_support::iconv_cp437(static_cast<unsigned char>(code)), static_cast<char32_t>(code)) << code;
+    for (int code : {1, 7, 13, 31, 127})
+        EXPECT_EQ(test_support::iconv_cp437(static_cast<unsigned char>(code)), static_cast<char32_t>(code)) << code;
     EXPECT_EQ(test_support::iconv_cp437(0xb0), U'░');
     EXPECT_EQ(test_support::iconv_cp437(0xff), U'\u00a0');
 }
