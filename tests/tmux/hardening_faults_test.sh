@@ -63,11 +63,11 @@ error_screen() {
 # leaves the error screen as it was.
 refused_on_error_screen() {
     local before
-    before=$(bells)
+    before=$(settled_bells)
     tm send-keys -t probe x
     wait_bells $((before + 1))
     error_screen "$1"
-    (($(bells) == before + 1)) || fail "x on the error screen: $(($(bells) - before)) bells, not 1"
+    (($(settled_bells) == before + 1)) || fail "x on the error screen: $(($(bells) - before)) bells, not 1"
 }
 
 scenario_printer_refusing_the_menu() {
@@ -85,7 +85,7 @@ scenario_printer_refusing_the_menu() {
     tm send-keys -t probe Enter
     wait_for "Print report"
     [[ $(od -An -tu1 "$work/later/LPT1.PRN" | tr -d ' ') == 18 ]] || fail "the printer did not get the normal-pitch byte"
-    (($(bells) == 7)) || fail "$(bells) bells by the time the menu came back, not 7"
+    (($(settled_bells) == 7)) || fail "$(bells) bells by the time the menu came back, not 7"
     check_ledger "printer refusing the menu's byte"
 }
 
@@ -125,7 +125,7 @@ scenario_disk_filling_during_the_scratch_file() {
     error_screen 61 3 # disk full
     tm send-keys -t probe Enter
     wait_for "Print report"
-    (($(bells) == 3)) || fail "$(bells) bells: the error screen was shown more than once"
+    (($(settled_bells) == 3)) || fail "$(bells) bells: the error screen was shown more than once"
     check_ledger "scratch file meeting the file size limit"
 }
 

@@ -89,7 +89,7 @@ wait_cells 7 47 "LEDGERS░░░░░"
 # Escape and the cursor key are refused with a bell each, and nothing else:
 # the s typed after them is the field's next letter.
 wait_bells 2
-[[ $(bells) -eq 2 ]] || fail "$(bells) bells for Escape and Up, not 2"
+[[ $(settled_bells) -eq 2 ]] || fail "$(bells) bells for Escape and Up, not 2"
 key F3
 wait_for "ROUND 1 B [LEDGERS] 3"
 [[ $(cells 7 47 12) == "LEDGERS     " ]] || fail "field B after F3: '$(cells 7 47 12)'"

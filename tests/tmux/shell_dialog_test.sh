@@ -11,13 +11,13 @@ to_menu m
 send P
 wait_for "Enter ledger file name (MM-YY ie 03-89):"
 wait_for "F1-EXIT  F2-BACK"
-before=$(bells)
+before=$(settled_bells)
 send F2
 wait_bells $((before + 1))
 [[ "$(capture)" == *"Enter ledger file name"* ]] || fail "F2 in question 1 left the question"
 type_text 1111
 wait_for "Enter report name:"
-(($(bells) == before + 1)) || fail "$(($(bells) - before)) bells for F2 in question 1 and a good name, not 1"
+(($(settled_bells) == before + 1)) || fail "$(($(bells) - before)) bells for F2 in question 1 and a good name, not 1"
 send F1
 wait_for "Print instructions"
 
@@ -55,7 +55,7 @@ wait_until 10 "question 2's field to show BALANCE" question_2_shows BALANCE
 # 2, F1 to the menu.
 send Enter
 wait_for "Month or Year to date (M/Y)?"
-before=$(bells)
+before=$(settled_bells)
 type_text X
 wait_bells $((before + 1))
 [[ "$(capture)" == *"Month or Year to date (M/Y)?"* ]] || fail "a wrong mode left question 3"
@@ -67,6 +67,6 @@ send Enter
 wait_for "Month or Year to date (M/Y)?"
 send F1
 wait_for "Print instructions"
-(($(bells) == before + 1)) || fail "$(($(bells) - before)) bells from the wrong mode to the menu, not 1"
+(($(settled_bells) == before + 1)) || fail "$(($(bells) - before)) bells from the wrong mode to the menu, not 1"
 [[ ! -e "$WORK/LEDGTEMP.DAT" ]] || fail "no report should have run"
 echo "ok"

@@ -38,12 +38,12 @@ wait_for "has occurred in" 30
 [[ "$(row 24)" == *"Press ENTER to continue."* ]] || fail "ENTER prompt"
 # A key other than ENTER beeps once and leaves the error screen; ENTER then
 # brings the menu, with no more bells.
-before=$(bells)
+before=$(settled_bells)
 send x
 wait_bells $((before + 1))
 [[ "$(capture)" == *"has occurred in"* ]] || fail "a key other than ENTER left the error screen"
 send Enter
 wait_for "Print instructions"
-(($(bells) == before + 1)) || fail "$(($(bells) - before)) bells for x and ENTER on the error screen, not 1"
+(($(settled_bells) == before + 1)) || fail "$(($(bells) - before)) bells for x and ENTER on the error screen, not 1"
 [[ -e "$WORK/LEDGTEMP.DAT" ]] || fail "LEDGTEMP.DAT should stay after a run-time failure"
 echo "ok"

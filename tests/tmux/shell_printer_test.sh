@@ -13,7 +13,7 @@ wait_for "has occurred in"
 [[ "$(capture)" != *"Print instructions"* ]] || fail "the menu showed"
 # ENTER goes to the menu, whose byte is refused again: the error screen is
 # shown anew, with its three bells.
-before=$(bells)
+before=$(settled_bells)
 send Enter
 wait_bells $((before + 3))
 wait_for "has occurred in"

@@ -76,6 +76,19 @@ wait_file() { wait_until "${2:-10}" "$1" file_filled "$1"; }
 # tells that a key was read and refused, where the screen alone cannot.
 bells() { tr -cd '\a' < "$pane_output" | wc -c; }
 bells_reach() { (($(bells) >= $1)); }
+# settled_bells: the count once the copy of the pane's output has caught up
+# with the screen (it comes through a pipe, a moment behind): two readings
+# 50 ms apart agree. For a baseline to count from, and for exact counts.
+settled_bells() {
+    local last now
+    now=$(bells)
+    until [[ $now == "${last:-}" ]]; do
+        last=$now
+        sleep 0.05
+        now=$(bells)
+    done
+    echo "$now"
+}
 # wait_bells COUNT [SECONDS]: until COUNT bells have come in all.
 wait_bells() { wait_until "${2:-10}" "bell number $1 (only $(bells) came)" bells_reach "$1"; }
 
