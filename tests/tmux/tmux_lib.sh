@@ -132,8 +132,16 @@ exit_status() {
     cat "$work/status"
 }
 
-# wait_ended PID WHAT [SECONDS]: until the process is gone.
-process_gone() { ! kill -0 "$1" 2>/dev/null; }
+# wait_ended PID WHAT [SECONDS]: until the process has ended. A process whose
+# parent went first waits as a zombie until init collects it, which may take
+# a while: ended is ended.
+process_gone() {
+    ! kill -0 "$1" 2>/dev/null && return 0
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    [[ ${stat%% *} == Z ]]
+}
 wait_ended() { wait_until "${3:-10}" "$2" process_gone "$1"; }
 
 # working_in DIR: the ids of the processes whose working directory is DIR or
