@@ -149,7 +149,7 @@ int run_import(const ImportOptions& options) {
     if (chart.accounts != known) books::replace_file(accounts_path, books::accounts_file_text(chart.accounts));
     books::replace_file(account_file, books::account_file_bytes(month_books));
     books::replace_file(transaction_file, books::transaction_file_bytes(month_books));
-    std::printf("%s: %zu accounts; %s: %zu transactions of %s; %s: %zu accounts\n", account_file.c_str(),
+    std::printf("%s: %zu account records; %s: %zu transaction records of %s; %s: %zu accounts\n", account_file.c_str(),
                 month_books.accounts.size(), transaction_file.c_str(), month_books.transactions.size(),
                 books::iso_text(*options.month).c_str(), accounts_path.c_str(), chart.accounts.size());
     return exit_done;

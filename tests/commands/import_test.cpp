@@ -24,7 +24,7 @@ TEST(ImportCommand, MonthAfterMonth) {
     CommandRun run = quorvel(dir, "import books.journal --month 2026-01");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "01-26.ACC: 3 accounts; 01-26.TRN: 1 transactions of 2026-01; ACCOUNTS.csv: 3 accounts\n");
+    EXPECT_EQ(run.out, "01-26.ACC: 3 account records; 01-26.TRN: 1 transaction records of 2026-01; ACCOUNTS.csv: 3 accounts\n");
     EXPECT_EQ(dir.read("ACCOUNTS.csv"), "number,type,name,account\n1,A,CASH,Assets:Cash\n2,I,SALES,Income:Sales\n3,E,RENT,Expenses:Rent\n");
     EXPECT_EQ(dir.read("01-26.TRN"), "01-05-26    1    2    100.00Sales                    ");
 
