@@ -190,6 +190,63 @@ TEST(BooksReference, ImportedBalancesAreTheToolsBalances) {
     }
 }
 
+// A spreadsheet's rows over four months, in the forms spreadsheets write:
+// quoted fields with commas and quotes, CR LF, both date forms, the currency
+// symbol before or after the sign, thousands commas.
+std::string generated_csv(std::uint64_t seed) {
+    const char* accounts[] = {"Assets:Bank", "Assets:Cash", "Liabilities:Card", "Equity:Owner", "Income:Sales",
+                              "Income:Sales:Online", "Expenses:Rent", "Expenses:Food"};
+    Random random(seed);
+    std::string csv = "date,debit,credit,amount,description\r\n";
+    for (int month = 11; month <= 14; ++month) {
+        const int year = month > 12 ? 2026 : 2025;
+        const int m = month > 12 ? month - 12 : month;
+        for (int k = 0; k < 15; ++k) {
+            char date[16];
+            const int day = static_cast<int>(random.between(1, 28));
+            if (k % 2 == 0) std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, m, day);
+            else std::snprintf(date, sizeof date, "%04d/%d/%d", year, m, day);
+            const books::Cents cents = random.between(-90000, 400000);
+            std::string amount = dollars(cents, k % 3 != 0);
+            if (k % 4 == 1 && cents < 0) amount = "$-" + amount.substr(2);  // the sign after the symbol
+            csv.append(date).append(",").append(accounts[random.between(0, 7)]).append(",");
+            csv.append(accounts[random.between(0, 7)]).append(",\"").append(amount).append("\",");
+            csv.append(k % 5 == 0 ? "\"Row, with \"\"quotes\"\"\"" : "row").append("\r\n");
+        }
+    }
+    return csv;
+}
+
+// Import a spreadsheet, then print every account in modes M and Y: each
+// balance is what hledger gives for the same rows, read with CSV rules that
+// debit the one account and credit the other.
+TEST(BooksReference, ImportedSpreadsheetIsHledgersCsv) {
+    if (!require_tool("hledger")) return;
+    TempDir dir;
+    dir.write("books.csv", generated_csv(20260228));
+    dir.write("books.csv.rules", "skip 1\nfields date, debit, credit, amount, description\naccount1 %debit\naccount2 %credit\n");
+    const CommandRun run = quorvel(dir, "import books.csv --month 2026-02");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<Account> chart = chart_of(dir);
+    const int last = chart.back().number;
+    const std::vector<books::Cents> month = printed_balances(dir, "02-26", last, 'M');
+    const std::vector<books::Cents> year = printed_balances(dir, "02-26", last, 'Y');
+    const auto in_month = tool_balances("hledger", "books.csv", "2026-02-01", "2026-03-01");
+    const auto to_date = tool_balances("hledger", "books.csv", "", "2026-03-01");
+    const auto in_year = tool_balances("hledger", "books.csv", "2026-01-01", "2026-03-01");
+    ASSERT_FALSE(to_date.empty());
+    for (const Account& a : chart) {
+        const auto at = [&](const std::map<std::string, books::Cents>& b) {
+            const auto it = b.find(a.account);
+            return signed_by_type(a.type_letter, it == b.end() ? 0 : it->second);
+        };
+        const std::size_t i = static_cast<std::size_t>(a.number - 1);
+        EXPECT_EQ(month.at(i), at(in_month)) << a.account << " month";
+        const bool balance_sheet = a.type_letter == 'A' || a.type_letter == 'L' || a.type_letter == 'C';
+        EXPECT_EQ(year.at(i), at(balance_sheet ? to_date : in_year)) << a.account << " year";
+    }
+}
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
