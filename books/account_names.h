@@ -12,6 +12,13 @@ namespace books {
 
 inline constexpr std::size_t account_name_width = 25;
 
+// The nine type letters a report knows; any other character is none of them.
+// Of the nine, A L C I E are the ones whose balances follow double entry
+// (debits add for A and E, credits for L, C and I); H S T G lose on both sides.
+inline constexpr std::string_view type_letters = "ALCIEHSTG";
+inline bool is_type_letter(char letter) { return letter != '\0' && type_letters.find(letter) != std::string_view::npos; }
+inline bool is_balance_letter(char letter) { return letter != '\0' && type_letters.substr(0, 5).find(letter) != std::string_view::npos; }
+
 // The type letter that a top-level name gives: assets A, liabilities L,
 // equity or capital C, income or revenue I, expenses E, without regard to
 // case and in the singular too; nullopt for any other name.

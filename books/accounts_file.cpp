@@ -31,7 +31,7 @@ std::vector<ChartAccount> read_accounts_file(std::string_view text, const std::s
         a.number = std::stoi(number);
         if (!numbers.insert(a.number).second) refuse("account number " + number + " is given twice");
         const std::string& type = row.fields[1];
-        if (type.size() != 1 || std::string_view("ALCIEHSTG").find(type[0]) == std::string_view::npos)
+        if (type.size() != 1 || !is_type_letter(type[0]))
             refuse("the type '" + type + "' is none of the letters A L C I E H S T G");
         a.type_letter = type[0];
         std::string offending;

@@ -20,7 +20,7 @@ struct NewAccount {
 };
 
 int letter_rank(char letter) {
-    const std::size_t at = std::string_view("ALCIEHSTG").find(letter);
+    const std::size_t at = type_letters.find(letter);
     return at == std::string_view::npos ? 9 : static_cast<int>(at);
 }
 

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "books/account_names.h"
+
 namespace books {
 namespace {
 
@@ -233,7 +235,7 @@ private:
             }
             const std::string letter = tag_value(after.substr(1), "letter");
             if (!letter.empty()) {
-                if (letter.size() != 1 || std::string_view("ALCIEHSTG").find(letter[0]) == std::string_view::npos)
+                if (letter.size() != 1 || !is_type_letter(letter[0]))
                     refuse("letter: takes one of the type letters ALCIEHSTG, not '" + letter + "'");
                 declaration.type_letter = letter[0];
             }

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "books/account_names.h"
 #include "books/amounts.h"
 #include "books/journal.h"
 #include "platform/failure.h"
@@ -13,8 +14,6 @@
 namespace books {
 namespace {
 
-bool is_balance_letter(char letter) { return std::string_view("ALCIE").find(letter) != std::string_view::npos; }
-bool is_type_letter(char letter) { return letter != '\0' && std::string_view("ALCIEHSTG").find(letter) != std::string_view::npos; }
 bool turns_sign(char letter) { return letter == 'L' || letter == 'C' || letter == 'I'; }
 
 std::string trimmed(std::string text) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "books/account_names.h"
 #include "books/amounts.h"
 #include "books/number_fields.h"
 #include "engine/ledger_files.h"
@@ -12,7 +13,6 @@
 namespace books {
 namespace {
 
-bool is_type_letter(char letter) { return letter != '\0' && std::string_view("ALCIEHSTG").find(letter) != std::string_view::npos; }
 
 std::string shown(const std::string& field) {
     std::string text = field;
