@@ -65,7 +65,7 @@ TEST(ImportCommand, ExistingBooksAndRefusals) {
     run = quorvel(dir, "import books.journal --month 2026-01 --force");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.read("01-26.acc").size(), 3u * 36u);  // the name on disk, replaced
-    EXPECT_FALSE(dir.exists("01-26.ACC") && dir.read("01-26.ACC") != dir.read("01-26.acc"));
+    EXPECT_FALSE(dir.exists("01-26.ACC"));                // not a second file beside it
     // A directory in place of the books is not replaced, even with --force.
     ASSERT_EQ(mkdir("02-26.TRN", 0700), 0);
     run = quorvel(dir, "import books.journal --month 2026-02 --force");
