@@ -55,8 +55,9 @@ struct ExportAccount {
 
 class Exporter {
 public:
-    Exporter(const LedgerReader& books, Month month, std::ostream& out, std::vector<std::string>& warnings)
-        : books_(books), month_(month), out_(out), warnings_(warnings) {}
+    Exporter(const LedgerReader& books, Month month, const std::map<int, std::string>& journal_names, std::ostream& out,
+             std::vector<std::string>& warnings)
+        : books_(books), month_(month), journal_names_(journal_names), out_(out), warnings_(warnings) {}
 
     void run() {
         const std::int64_t last_account = std::min<std::int64_t>(books_.account_records(), 1000);
@@ -116,8 +117,16 @@ private:
     }
 
     void name_accounts(const std::set<std::int64_t>& numbers) {
+        // The journal's own names first, so that no name made up below takes one.
         std::set<std::string> taken;
         for (const std::int64_t n : numbers) {
+            const auto it = journal_names_.find(static_cast<int>(n));
+            if (it == journal_names_.end() || n > 1000 || !is_balance_letter(books_.account(n).type_letter)) continue;
+            accounts_[n] = {it->second, books_.account(n).type_letter};
+            taken.insert(it->second);
+        }
+        for (const std::int64_t n : numbers) {
+            if (accounts_.count(n) != 0) continue;
             const engine::AccountRecord r = books_.account(n);
             ExportAccount a;
             a.type_letter = n <= 1000 ? r.type_letter : ' ';
@@ -209,6 +218,7 @@ private:
 
     const LedgerReader& books_;
     Month month_;
+    const std::map<int, std::string>& journal_names_;
     std::ostream& out_;
     std::vector<std::string>& warnings_;
     std::map<std::int64_t, ExportAccount> accounts_;
@@ -228,8 +238,9 @@ std::string top_level_for(char type_letter) {
     }
 }
 
-void write_journal(const LedgerReader& books, Month month, std::ostream& out, std::vector<std::string>& warnings) {
-    Exporter(books, month, out, warnings).run();
+void write_journal(const LedgerReader& books, Month month, std::ostream& out, std::vector<std::string>& warnings,
+                   const std::map<int, std::string>& journal_names) {
+    Exporter(books, month, journal_names, out, warnings).run();
 }
 
 }  // namespace books

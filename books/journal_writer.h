@@ -15,6 +15,7 @@
 // top level of their own ("Type H:...") with a "letter:" tag, and named in a
 // warning, as are accounts with no type letter ("Untyped:...").
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,8 +26,12 @@
 namespace books {
 
 // Throws Refusal for a record that a report run fails on (an account number
-// below 1, an amount that is no number to store).
-void write_journal(const LedgerReader& books, Month month, std::ostream& out, std::vector<std::string>& warnings);
+// below 1, an amount that is no number to store). `journal_names` gives
+// accounts of type A, L, C, I or E the names they have in a journal (from the
+// accounts file that an import wrote), in place of the top level and the
+// printed name.
+void write_journal(const LedgerReader& books, Month month, std::ostream& out, std::vector<std::string>& warnings,
+                   const std::map<int, std::string>& journal_names = {});
 
 // The top level that a type letter's accounts go under.
 std::string top_level_for(char type_letter);

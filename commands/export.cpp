@@ -4,11 +4,13 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "books/accounts_file.h"
 #include "books/journal.h"
 #include "books/journal_writer.h"
 #include "books/ledger_reader.h"
@@ -24,7 +26,7 @@ constexpr int exit_refused = 1;
 constexpr int exit_usage = 2;
 
 constexpr const char* usage_text =
-    "usage: quorvel export --ledger MM-YY [--month YYYY-MM] [-o FILE]\n"
+    "usage: quorvel export --ledger MM-YY [--month YYYY-MM] [--accounts ACCOUNTS.csv] [-o FILE]\n"
     "\n"
     "Writes the books MM-YY.ACC and MM-YY.TRN of the current directory as a journal\n"
     "that ledger-cli and hledger read (UTF-8): the accounts with their numbers, an\n"
@@ -32,6 +34,8 @@ constexpr const char* usage_text =
     "one transaction a record.\n"
     "  --ledger MM-YY     the books\n"
     "  --month YYYY-MM    their month (default: from the name; 11-11 is 2011-11)\n"
+    "  --accounts FILE    name the accounts as the accounts file of an import does\n"
+    "                     (Assets:Bank:Checking), not by their type letter and printed name\n"
     "  -o, --output FILE  write the journal to FILE (default: the standard output)\n"
     "\n"
     "Over all dates the journal's balances are a report's year-to-date figures, from\n"
@@ -43,6 +47,7 @@ struct ExportOptions {
     std::string ledger;
     std::optional<books::Month> month;
     std::string output;
+    std::string accounts;
     bool help = false;
 };
 
@@ -55,7 +60,8 @@ int usage_error(const std::string& message) {
 std::optional<std::string> parse_options(int argc, char** argv, ExportOptions& options) {
     static const option long_options[] = {
         {"ledger", required_argument, nullptr, 'l'}, {"month", required_argument, nullptr, 'm'},
-        {"output", required_argument, nullptr, 'o'}, {"help", no_argument, nullptr, 'h'},
+        {"output", required_argument, nullptr, 'o'}, {"accounts", required_argument, nullptr, 'a'},
+        {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     optind = 0;
@@ -77,6 +83,10 @@ std::optional<std::string> parse_options(int argc, char** argv, ExportOptions& o
         case 'o':
             if (value.empty()) return "-o needs a file name";
             options.output = value;
+            break;
+        case 'a':
+            if (value.empty()) return "--accounts needs a file name";
+            options.accounts = value;
             break;
         case 'h': options.help = true; break;
         case ':': return std::string(argv[optind - 1]) + " needs a value";
@@ -101,9 +111,22 @@ int run_export(const ExportOptions& options) {
     const books::LedgerReader books(options.ledger);
     if (!options.output.empty() && is_ledger_file(options.output, books))
         throw books::Refusal(options.output, 0, "is the books themselves; they are never written");
-    std::ostringstream journal;
     std::vector<std::string> warnings;
-    books::write_journal(books, *options.month, journal, warnings);
+    std::map<int, std::string> journal_names;
+    if (!options.accounts.empty()) {
+        // An account of the file keeps its journal name where the books give it the same type letter.
+        for (const books::ChartAccount& a :
+             books::read_accounts_file(books::read_text_file(options.accounts), options.accounts)) {
+            if (a.account.empty()) continue;
+            if (books.account(a.number).type_letter == a.type_letter) journal_names[a.number] = a.account;
+            else
+                warnings.push_back(options.accounts + ":" + std::to_string(a.line) + ": account " +
+                                   std::to_string(a.number) + " has another type letter in " + books.account_file() +
+                                   "; exported under its printed name");
+        }
+    }
+    std::ostringstream journal;
+    books::write_journal(books, *options.month, journal, warnings, journal_names);
     for (const std::string& warning : warnings) std::fprintf(stderr, "quorvel export: warning: %s\n", warning.c_str());
     const std::string text = journal.str();
     if (options.output.empty() || options.output == "-") {

@@ -1,6 +1,6 @@
 #pragma once
 // Writes a month's books as a journal for ledger-cli and hledger:
-//   quorvel export --ledger MM-YY [--month YYYY-MM] [-o FILE]
+//   quorvel export --ledger MM-YY [--month YYYY-MM] [--accounts ACCOUNTS.csv] [-o FILE]
 
 namespace commands {
 

@@ -374,4 +374,33 @@ TEST(BooksReference, BothWaysBackGiveTheSampleFigures) {
         EXPECT_EQ(made.substr(n * 36, 26), shipped.substr(n * 36, 26)) << "account " << n + 1;
 }
 
+// The whole way round: the sample journal imported with its accounts file,
+// then exported with the same file, gives in ledger-cli and hledger the
+// journal's own balances under its own account names, over all dates and for
+// the month.
+TEST(BooksReference, TheJournalComesBackUnderItsOwnNames) {
+    if (!require_tool("ledger") || !require_tool("hledger")) return;
+    TempDir dir;
+    dir.copy_sample("millbrook.journal");
+    dir.copy_sample("ACCOUNTS.csv");
+    ASSERT_EQ(quorvel(dir, "import millbrook.journal --month 2011-11").status, 0);
+    const CommandRun run = quorvel(dir, "export --ledger 11-11 --accounts ACCOUNTS.csv -o BACK.journal");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string tool : {"ledger", "hledger"}) {
+        for (const char* begin : {"", "2011-11-01"}) {
+            const auto original = tool_balances(tool, "millbrook.journal", begin, "");
+            const auto back = tool_balances(tool, "BACK.journal", begin, "");
+            int compared = 0;
+            for (const Account& a : chart_of(dir)) {
+                if (a.account.empty()) continue;
+                const auto o = original.find(a.account), b = back.find(a.account);
+                EXPECT_EQ(b == back.end() ? 0 : b->second, o == original.end() ? 0 : o->second)
+                    << tool << " " << a.account << " from '" << begin << "'";
+                ++compared;
+            }
+            EXPECT_EQ(compared, 38);
+        }
+    }
+}
+
 }  // namespace

@@ -89,6 +89,14 @@ TEST(ExportCommand, OutputsAndRefusals) {
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_TRUE(run.err.starts_with(c.message)) << c.arguments << ": " << run.err;
     }
+    // An accounts file names the accounts as the journal did, where the type letters agree.
+    dir.write("ACCOUNTS.csv", "number,type,name,account\n1,E,CASH,Expenses:Cash\n2,A,BANK,Assets:Bank:Checking\n");
+    run = quorvel(dir, "export --ledger 11-11 --accounts ACCOUNTS.csv");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\naccount Assets:CASH ON HAND  ; number: 1\naccount Assets:Bank:Checking  ; number: 2\n"),
+              std::string::npos) << run.out;
+    EXPECT_TRUE(run.err.starts_with("quorvel export: warning: ACCOUNTS.csv:2: account 1 has another type letter in "
+                                    "11-11.ACC; exported under its printed name\n")) << run.err;
     ASSERT_EQ(mkfifo("PIPE", 0600), 0);  // never opened, so nothing waits on it
     run = quorvel(dir, "export --ledger 11-11 -o PIPE");
     EXPECT_EQ(run.status, 1);
