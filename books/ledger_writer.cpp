@@ -94,10 +94,11 @@ MonthBooks make_month_books(const Journal& journal, const Chart& chart, ImportPe
     const auto post = [&](int debit, int credit, Cents cents, const Transaction& t, int line) {
         const std::optional<std::string> amount = ledger_field_text(cents);
         if (!amount) refuse(line, "the amount " + plain_amount_text(cents) + " has no 10-character text to the cent");
-        for (const int n : {debit, credit}) {
+        for (const bool debit_side : {true, false}) {
+            const int n = debit_side ? debit : credit;
             if (n == 0) continue;
             const char l = letter[static_cast<std::size_t>(n)];
-            const bool adds = n == debit ? debit_adds(l) : credit_adds(l);
+            const bool adds = debit_side ? debit_adds(l) : credit_adds(l);
             Cents& b = running[static_cast<std::size_t>(n)];
             add(b, adds ? cents : -cents, line);
             if (!fits_balance_field(b))

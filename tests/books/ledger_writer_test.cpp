@@ -96,6 +96,12 @@ TEST(LedgerWriter, RefusesWhatAReportCannotHold) {
          0, "has a balance of 1000000.01"},
         {"2026-02-01 x\n    Heading:Shop  $1\n    Assets:Cash\n", 2, "has type letter H: a report would not follow its postings"},
     };
+    // A record that debits and credits one account leaves it where it was, so
+    // large amounts through it are no limit.
+    const Made made = make("2026-02-01 x\n    Assets:Cash  $600,000.01\n    Assets:Cash  $-600,000.01\n"
+                           "2026-02-02 y\n    Assets:Cash  $600,000.01\n    Assets:Cash  $-600,000.01\n",
+                           {{2026, 2}, 1});
+    EXPECT_EQ(made.books.transactions.size(), 2u);
     for (const auto& c : cases) {
         try {
             make(c.text, {{2026, 2}, 1}, {{9, 'H', "SHOP", "Heading:Shop", 2}});
