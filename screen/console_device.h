@@ -40,6 +40,12 @@ public:
     // A frame is due and the console has changed: show it, and take in the
     // keys typed meanwhile. Lowers the flag until the next frame is due.
     virtual void frame_due(const Console& console) { present(console, true); }
+
+    // The work is about to wait outside the console (a printer that may keep
+    // it waiting), and has stopped waiting. In between the console does not
+    // change, and a device with a clock of its own may show it as it stands.
+    virtual void wait_begins(const Console& console) { (void)console; }
+    virtual void wait_ends() {}
 };
 
 }  // namespace screen

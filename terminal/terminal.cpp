@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -97,13 +98,15 @@ long now_ms() {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
-// Raises the frame flag one frame interval after each frame, on a thread of
-// its own that touches nothing but the flag: the work only reads it. After
-// raising it the thread sleeps until the next frame is shown, so a program
-// that waits for a key, or shows nothing new, is never woken by it.
+// The frame clock, on a thread of its own: every frame interval it raises
+// the frame flag, which the work only reads. And while the work waits outside
+// the console (a printer send that may block for long), it shows the console
+// itself, so the rows run so far stand on the screen while the printer keeps
+// the work waiting; the work's own thread does not touch the terminal then,
+// and waits for such a frame to end before it goes on.
 class FrameTicker {
 public:
-    FrameTicker() {
+    explicit FrameTicker(std::function<void(const screen::Console&)> show) : show_(std::move(show)) {
         // Signals go to the program's own thread, whose handlers restore the terminal.
         sigset_t all, before;
         sigfillset(&all);
@@ -123,37 +126,36 @@ public:
     FrameTicker& operator=(const FrameTicker&) = delete;
 
     const std::atomic<bool>& due() const { return due_; }
+    void lower() { due_.store(false, std::memory_order_relaxed); }
 
-    // A frame has just been shown: the next is due one interval from now.
-    void shown() {
-        due_.store(false, std::memory_order_relaxed);
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            rearm_ = true;
-        }
-        wake_.notify_one();
+    // The work waits outside the console: frames are the ticker's until wait_ends.
+    void wait_begins(const screen::Console& console) { waiting_.store(&console, std::memory_order_release); }
+    void wait_ends() {
+        const std::lock_guard<std::mutex> lock(showing_);
+        waiting_.store(nullptr, std::memory_order_relaxed);
     }
 
 private:
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stop_ || rearm_; });
-            if (stop_) return;
-            rearm_ = false;
-            if (wake_.wait_for(lock, frame_interval, [this] { return stop_ || rearm_; })) {
-                if (stop_) return;
-                continue;  // another frame was shown meanwhile: count from it
-            }
+        while (!wake_.wait_for(lock, frame_interval, [this] { return stop_; })) {
             due_.store(true, std::memory_order_relaxed);
+            if (waiting_.load(std::memory_order_acquire) == nullptr) continue;
+            const std::lock_guard<std::mutex> showing(showing_);
+            if (const screen::Console* console = waiting_.load(std::memory_order_acquire)) {
+                show_(*console);
+                lower();
+            }
         }
     }
 
+    std::function<void(const screen::Console&)> show_;
     std::atomic<bool> due_{false};
+    std::atomic<const screen::Console*> waiting_{nullptr};
+    std::mutex showing_;  // held while the ticker shows a frame
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
-    bool rearm_ = false;
     std::thread thread_;
 };
 
@@ -302,17 +304,18 @@ struct TerminalDevice::State {
     Clock::time_point last_paint{};
     bool pending = false;  // the wanted screen has not been shown yet
 
-    FrameTicker ticker;
     KeyBuffer keys;
     int failed_reads = 0;  // blocking reads in a row that gave nothing
     // The size the terminal had before it was asked to grow; rows 0 when it was not asked.
     int own_rows = 0, own_columns = 0;
+    // Last: it shows frames through the members above, and stops before they go.
+    std::unique_ptr<FrameTicker> ticker;
 
     void show_pending() {
         paint();
         last_paint = Clock::now();
         pending = false;
-        ticker.shown();
+        if (ticker) ticker->lower();
     }
     bool too_small() const { return getmaxy(stdscr) < screen_rows || getmaxx(stdscr) < screen_columns; }
     void take(const screen::Console& console);
@@ -564,9 +567,15 @@ TerminalDevice::TerminalDevice() : state_(std::make_unique<State>()) {
         reset += resize_request(state_->own_rows, state_->own_columns);
     }
     terminal_restore::arm(STDIN_FILENO, fileno(stdout), is_terminal ? &original : nullptr, reset);
+    State& s = *state_;
+    s.ticker = std::make_unique<FrameTicker>([&s](const screen::Console& console) {
+        s.take(console);
+        if (s.pending) s.show_pending();
+    });
 }
 
 TerminalDevice::~TerminalDevice() {
+    state_->ticker.reset();
     endwin();
     if (state_->own_rows > 0) {
         const std::string request = resize_request(state_->own_rows, state_->own_columns);
@@ -600,7 +609,11 @@ void TerminalDevice::beep() {
     std::this_thread::sleep_for(beep_pause);
 }
 
-const std::atomic<bool>* TerminalDevice::frame_flag() const { return &state_->ticker.due(); }
+const std::atomic<bool>* TerminalDevice::frame_flag() const { return &state_->ticker->due(); }
+
+void TerminalDevice::wait_begins(const screen::Console& console) { state_->ticker->wait_begins(console); }
+
+void TerminalDevice::wait_ends() { state_->ticker->wait_ends(); }
 
 // The keys typed since the last frame go into the keyboard buffer first, so
 // that what the terminal holds never exceeds what the PC would have kept.

@@ -10,7 +10,8 @@
 // hardware cursor is hidden. Presents not marked urgent are limited to about 30
 // a second; one held back is shown while a later poll_key waits. While work
 // runs, a frame is due about 30 times a second (frame_flag), and keys typed
-// meanwhile are kept, at most 15, as the PC's keyboard buffer kept them.
+// meanwhile are kept, at most 15, as the PC's keyboard buffer kept them; while
+// it waits for the printer, the frames come from a clock thread of their own.
 // Raw mode: Ctrl-C and Ctrl-Z are keys.
 
 #include <memory>
@@ -39,6 +40,8 @@ public:
     void beep() override;
     const std::atomic<bool>* frame_flag() const override;
     void frame_due(const screen::Console& console) override;
+    void wait_begins(const screen::Console& console) override;
+    void wait_ends() override;
 
 private:
     struct State;
