@@ -103,7 +103,9 @@ long now_ms() {
 // the console (a printer send that may block for long), it shows the console
 // itself, so the rows run so far stand on the screen while the printer keeps
 // the work waiting; the work's own thread does not touch the terminal then,
-// and waits for such a frame to end before it goes on.
+// and waits for such a frame to end before it goes on. A flag that nobody took
+// since the last tick means nothing runs (the program waits for a key): the
+// clock then sleeps until a frame is shown or a wait begins.
 class FrameTicker {
 public:
     explicit FrameTicker(std::function<void(const screen::Console&)> show) : show_(std::move(show)) {
@@ -126,36 +128,65 @@ public:
     FrameTicker& operator=(const FrameTicker&) = delete;
 
     const std::atomic<bool>& due() const { return due_; }
-    void lower() { due_.store(false, std::memory_order_relaxed); }
+
+    // A frame has been shown: the flag is down until the next tick.
+    void lower() {
+        due_.store(false);
+        if (sleeping_.load()) wake();
+    }
 
     // The work waits outside the console: frames are the ticker's until wait_ends.
-    void wait_begins(const screen::Console& console) { waiting_.store(&console, std::memory_order_release); }
+    void wait_begins(const screen::Console& console) {
+        waiting_.store(&console);
+        if (sleeping_.load()) wake();
+    }
     void wait_ends() {
         const std::lock_guard<std::mutex> lock(showing_);
         waiting_.store(nullptr, std::memory_order_relaxed);
     }
 
 private:
+    bool idle() const { return due_.load() && waiting_.load() == nullptr; }
+
+    void wake() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            woken_ = true;
+        }
+        wake_.notify_one();
+    }
+
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!wake_.wait_for(lock, frame_interval, [this] { return stop_; })) {
-            due_.store(true, std::memory_order_relaxed);
-            if (waiting_.load(std::memory_order_acquire) == nullptr) continue;
+            if (idle()) {
+                // Announced first and checked again, so that a frame or a wait that
+                // comes meanwhile either sees the announcement or is seen here.
+                sleeping_.store(true);
+                if (idle()) wake_.wait(lock, [this] { return stop_ || woken_; });
+                woken_ = false;
+                sleeping_.store(false);
+                continue;
+            }
+            due_.store(true);
+            if (waiting_.load() == nullptr) continue;
             const std::lock_guard<std::mutex> showing(showing_);
-            if (const screen::Console* console = waiting_.load(std::memory_order_acquire)) {
+            if (const screen::Console* console = waiting_.load()) {
                 show_(*console);
-                lower();
+                due_.store(false);
             }
         }
     }
 
     std::function<void(const screen::Console&)> show_;
     std::atomic<bool> due_{false};
+    std::atomic<bool> sleeping_{false};
     std::atomic<const screen::Console*> waiting_{nullptr};
     std::mutex showing_;  // held while the ticker shows a frame
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
+    bool woken_ = false;
     std::thread thread_;
 };
 
