@@ -171,7 +171,8 @@ private:
             due_.store(true);
             if (waiting_.load() == nullptr) continue;
             const std::lock_guard<std::mutex> showing(showing_);
-            if (const screen::Console* console = waiting_.load()) {
+            const screen::Console* console = waiting_.load();
+            if (console != nullptr && terminal_restore::armed()) {
                 show_(*console);
                 due_.store(false);
             }

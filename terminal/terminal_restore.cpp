@@ -42,7 +42,7 @@ termios saved_settings{};
 bool have_settings = false;
 int input = -1;
 int output = -1;
-volatile std::sig_atomic_t armed = 0;
+volatile std::sig_atomic_t armed_flag = 0;
 int handled[most_signals];
 struct sigaction previous[most_signals];
 int handled_count = 0;
@@ -50,8 +50,8 @@ bool exit_hook_registered = false;
 
 // Async-signal-safe: write(2) and tcsetattr only.
 void restore_now() {
-    if (armed == 0) return;
-    armed = 0;
+    if (armed_flag == 0) return;
+    armed_flag = 0;
     std::size_t done = 0;
     while (done < reset_length) {
         const ssize_t n = ::write(output, reset + done, reset_length - done);
@@ -96,14 +96,14 @@ void handle(int signal_number, const struct sigaction& action) {
 }  // namespace
 
 void arm(int input_fd, int output_fd, const termios* settings, const std::string& reset_bytes) {
-    armed = 0;
+    armed_flag = 0;
     input = input_fd;
     output = output_fd;
     have_settings = settings != nullptr;
     if (have_settings) saved_settings = *settings;
     reset_length = std::min(reset_bytes.size(), sizeof reset);
     std::memcpy(reset, reset_bytes.data(), reset_length);
-    armed = 1;
+    armed_flag = 1;
 
     struct sigaction action {};
     action.sa_handler = on_ending_signal;
@@ -114,8 +114,10 @@ void arm(int input_fd, int output_fd, const termios* settings, const std::string
     if (!exit_hook_registered) exit_hook_registered = std::atexit(at_exit) == 0;
 }
 
+bool armed() { return armed_flag != 0; }
+
 void disarm() {
-    armed = 0;
+    armed_flag = 0;
     for (int i = 0; i < handled_count; ++i) sigaction(handled[i], &previous[i], nullptr);
     handled_count = 0;
 }
