@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -270,9 +271,9 @@ TEST(SequentialFile, LongLinesAndLineEndsAcrossBufferFills) {
     EXPECT_TRUE(file.at_end(2));
 }
 
-// The existence test and deletion fail as the system says: a missing file is
-// file not found, and neither ever touches a directory.
-TEST(Files, ExistenceTestAndDeletion) {
+// The existence test finds a file whatever the case of its name and fails as
+// the system says: a missing file is file not found, a directory is no file.
+TEST(Files, ExistenceTest) {
     TempDir dir;
     dir.write("balance.rep", "PH,1\r\n");
     EXPECT_NO_THROW(platform::test_open_for_reading("BALANCE.REP", 1));
@@ -280,12 +281,53 @@ TEST(Files, ExistenceTestAndDeletion) {
               platform::error::file_not_found);
     std::filesystem::create_directory("DIR.REP");
     EXPECT_NE(failure_number([] { platform::test_open_for_reading("DIR.REP", 1); }), 0);
+    EXPECT_TRUE(std::filesystem::is_directory("DIR.REP"));
     SequentialFile missing;
     EXPECT_EQ(failure_number([&] { missing.open("NONE.DOC", 1); }), platform::error::file_not_found);
+}
 
+// Deletion removes the file found whatever the case of its name; a missing
+// file is file not found, and a directory of the name is refused and stays.
+TEST(Files, Deletion) {
+    TempDir dir;
+    dir.write("balance.rep", "PH,1\r\n");
     platform::delete_file("BALANCE.REP", 2);
     EXPECT_FALSE(dir.exists("balance.rep"));
     EXPECT_EQ(failure_number([] { platform::delete_file("BALANCE.REP", 2); }), platform::error::file_not_found);
+    std::filesystem::create_directory("DIR.REP");
+    EXPECT_NE(failure_number([] { platform::delete_file("DIR.REP", 2); }), 0);
+    EXPECT_TRUE(std::filesystem::is_directory("DIR.REP"));
+}
+
+// Nothing but a regular file is an input, and finding that out never blocks: a
+// FIFO that no one writes, a device or a directory in place of a report,
+// document or ledger file is refused at once as a bad file name. A hang here
+// would end the test by its time limit.
+TEST(Files, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo("FIFO.REP", 0644), 0);
+    std::filesystem::create_directory("DIR.REP");
+    std::filesystem::create_symlink("/dev/zero", "ZERO.REP");
+    std::filesystem::create_symlink("FIFO.REP", "LINK.REP");
+    const auto bad = platform::error::bad_file_name;
+    for (const char* name : {"FIFO.REP", "DIR.REP", "ZERO.REP", "LINK.REP"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(failure_number([&] { ::close(platform::open_regular_input(name, 1)); }), bad);
+        EXPECT_EQ(failure_number([&] { platform::test_open_for_reading(name, 1); }), bad);
+        SequentialFile text;
+        EXPECT_EQ(failure_number([&] { text.open(name, 1); }), bad);
+        EXPECT_FALSE(text.is_open());
+        RecordFile records;
+        EXPECT_EQ(failure_number([&] { records.open(name, 36, RecordFile::Access::read_only, 1); }), bad);
+        EXPECT_EQ(failure_number([&] { records.open(name, 10, RecordFile::Access::read_write, 1); }), bad);
+        EXPECT_FALSE(records.is_open());
+    }
+    // A regular file opened this way reads with ordinary blocking reads.
+    dir.write("PLAIN.REP", "PH,1\r\n");
+    const int fd = platform::open_regular_input("PLAIN.REP", 1);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    ::close(fd);
 }
 
 }  // namespace
