@@ -93,7 +93,7 @@ scenario_fifteen_keys_kept_during_the_run() {
 # 3000 lines of 60 bytes fill the pipe many times over. The reader holds the
 # pipe open but reads nothing until told, then reads it a byte at a time.
 scenario_trace_seen_while_the_printer_waits() {
-    local line i reader last now rows end
+    local line i last now rows end
     line=$(printf 'PTX,%056d' 0)
     for ((i = 0; i < 3000; i++)); do printf '%s\r\nLF\r\n' "$line"; done > "$books/SLOW.REP"
     mkfifo "$work/printer"
@@ -102,7 +102,7 @@ scenario_trace_seen_while_the_printer_waits() {
         until [[ -e $work/read_now ]]; do sleep 0.05; done
         while IFS= read -r -u 3 _; do :; done
     ) &
-    reader=$!
+    reader=$!  # not local: the trap at the end needs it
     trap 'kill $reader 2> /dev/null; cleanup' EXIT
     start_program "$work/printer"
     to_mode 1111 SLOW
