@@ -9,19 +9,17 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
-#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "terminal/frame_clock.h"
 #include "terminal/keys.h"
 #include "terminal/terminal_restore.h"
 #include "screen/console.h"
@@ -97,99 +95,6 @@ long now_ms() {
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
-
-// The frame clock, on a thread of its own: every frame interval it raises
-// the frame flag, which the work only reads. And while the work waits outside
-// the console (a printer send that may block for long), it shows the console
-// itself, so the rows run so far stand on the screen while the printer keeps
-// the work waiting; the work's own thread does not touch the terminal then,
-// and waits for such a frame to end before it goes on. A flag that nobody took
-// since the last tick means nothing runs (the program waits for a key): the
-// clock then sleeps until a frame is shown or a wait begins.
-class FrameTicker {
-public:
-    explicit FrameTicker(std::function<void(const screen::Console&)> show) : show_(std::move(show)) {
-        // Signals go to the program's own thread, whose handlers restore the terminal.
-        sigset_t all, before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &before);
-        thread_ = std::thread([this] { run(); });
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    }
-    ~FrameTicker() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-    }
-    FrameTicker(const FrameTicker&) = delete;
-    FrameTicker& operator=(const FrameTicker&) = delete;
-
-    const std::atomic<bool>& due() const { return due_; }
-
-    // A frame has been shown: the flag is down until the next tick.
-    void lower() {
-        due_.store(false);
-        if (sleeping_.load()) wake();
-    }
-
-    // The work waits outside the console: frames are the ticker's until wait_ends.
-    void wait_begins(const screen::Console& console) {
-        waiting_.store(&console);
-        if (sleeping_.load()) wake();
-    }
-    void wait_ends() {
-        const std::lock_guard<std::mutex> lock(showing_);
-        waiting_.store(nullptr, std::memory_order_relaxed);
-    }
-
-private:
-    bool idle() const { return due_.load() && waiting_.load() == nullptr; }
-
-    void wake() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            woken_ = true;
-        }
-        wake_.notify_one();
-    }
-
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!wake_.wait_for(lock, frame_interval, [this] { return stop_; })) {
-            if (idle()) {
-                // Announced first and checked again, so that a frame or a wait that
-                // comes meanwhile either sees the announcement or is seen here.
-                sleeping_.store(true);
-                if (idle()) wake_.wait(lock, [this] { return stop_ || woken_; });
-                woken_ = false;
-                sleeping_.store(false);
-                continue;
-            }
-            due_.store(true);
-            if (waiting_.load() == nullptr) continue;
-            const std::lock_guard<std::mutex> showing(showing_);
-            const screen::Console* console = waiting_.load();
-            if (console != nullptr && terminal_restore::armed()) {
-                show_(*console);
-                due_.store(false);
-            }
-        }
-    }
-
-    std::function<void(const screen::Console&)> show_;
-    std::atomic<bool> due_{false};
-    std::atomic<bool> sleeping_{false};
-    std::atomic<const screen::Console*> waiting_{nullptr};
-    std::mutex showing_;  // held while the ticker shows a frame
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    bool woken_ = false;
-    std::thread thread_;
-};
 
 // The xterm window operation that asks the terminal to make its text area
 // rows x columns; most terminal emulators honour it, the rest ignore it.
@@ -341,13 +246,13 @@ struct TerminalDevice::State {
     // The size the terminal had before it was asked to grow; rows 0 when it was not asked.
     int own_rows = 0, own_columns = 0;
     // Last: it shows frames through the members above, and stops before they go.
-    std::unique_ptr<FrameTicker> ticker;
+    std::unique_ptr<FrameClock> frame_clock;
 
     void show_pending() {
         paint();
         last_paint = Clock::now();
         pending = false;
-        if (ticker) ticker->lower();
+        if (frame_clock) frame_clock->lower();
     }
     bool too_small() const { return getmaxy(stdscr) < screen_rows || getmaxx(stdscr) < screen_columns; }
     void take(const screen::Console& console);
@@ -600,14 +505,14 @@ TerminalDevice::TerminalDevice() : state_(std::make_unique<State>()) {
     }
     terminal_restore::arm(STDIN_FILENO, fileno(stdout), is_terminal ? &original : nullptr, reset);
     State& s = *state_;
-    s.ticker = std::make_unique<FrameTicker>([&s](const screen::Console& console) {
+    s.frame_clock = std::make_unique<FrameClock>(frame_interval, [&s](const screen::Console& console) {
         s.take(console);
         if (s.pending) s.show_pending();
     });
 }
 
 TerminalDevice::~TerminalDevice() {
-    state_->ticker.reset();
+    state_->frame_clock.reset();
     endwin();
     if (state_->own_rows > 0) {
         const std::string request = resize_request(state_->own_rows, state_->own_columns);
@@ -641,11 +546,11 @@ void TerminalDevice::beep() {
     std::this_thread::sleep_for(beep_pause);
 }
 
-const std::atomic<bool>* TerminalDevice::frame_flag() const { return &state_->ticker->due(); }
+const std::atomic<bool>* TerminalDevice::frame_flag() const { return &state_->frame_clock->due(); }
 
-void TerminalDevice::wait_begins(const screen::Console& console) { state_->ticker->wait_begins(console); }
+void TerminalDevice::wait_begins(const screen::Console& console) { state_->frame_clock->wait_begins(console); }
 
-void TerminalDevice::wait_ends() { state_->ticker->wait_ends(); }
+void TerminalDevice::wait_ends() { state_->frame_clock->wait_ends(); }
 
 // The keys typed since the last frame go into the keyboard buffer first, so
 // that what the terminal holds never exceeds what the PC would have kept.
