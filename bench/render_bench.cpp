@@ -69,9 +69,7 @@ BENCHMARK(BM_render_pdf)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_render_text(benchmark::State& state) {
     const std::string input = printout_file(static_cast<int>(state.range(0)));
-    std::FILE* sink = std::fopen("/dev/null", "wb");
-    for (auto _ : state) benchmark::DoNotOptimize(render::render_text(input, sink));
-    std::fclose(sink);
+    for (auto _ : state) benchmark::DoNotOptimize(render::render_text_file(input, "/dev/null"));
     state.counters["pages"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_render_text)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -60,23 +61,24 @@ cairo_font_face_t* find_printout_font() {
     if (match == nullptr || FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
         std::strcmp(reinterpret_cast<const char*>(family), printout_font_family) != 0) {
         if (match != nullptr) FcPatternDestroy(match);
-        platform::fail(platform::error::file_not_found, location::find_font);
+        throw RenderFailure(ENOENT, location::find_font);
     }
     cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
     FcPatternDestroy(match);  // the face holds its own reference
     return face;
 }
 
-cairo_scaled_font_t* scaled_font(cairo_font_face_t* face, double x_scale, double y_scale) {
+// The font at a size, for a page drawn at page_scale.
+cairo_scaled_font_t* scaled_font(cairo_font_face_t* face, double x_scale, double y_scale, double page_scale) {
     cairo_matrix_t font_matrix;
-    cairo_matrix_t identity;
+    cairo_matrix_t page_matrix;
     cairo_matrix_init_scale(&font_matrix, x_scale, y_scale);
-    cairo_matrix_init_identity(&identity);
+    cairo_matrix_init_scale(&page_matrix, page_scale, page_scale);
     cairo_font_options_t* options = cairo_font_options_create();
     // Unhinted metrics, so advances are the font's own and never rounded.
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &font_matrix, &identity, options);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &font_matrix, &page_matrix, options);
     cairo_font_options_destroy(options);
     return font;
 }
@@ -119,17 +121,34 @@ std::string title_text(const std::string& name) { return is_utf8(name) ? name : 
 
 }  // namespace
 
-PdfPages::PdfPages(const std::string& pdf_path, const std::string& title) {
+PageGeometry page_geometry(const PdfLayout& layout) {
+    PageGeometry page;
+    page.width = layout.paper == Paper::a4 ? 210 / 25.4 * points_per_inch : paper_width_inches * points_per_inch;
+    page.height = layout.paper == Paper::a4 ? 297 / 25.4 * points_per_inch : paper_height_inches * points_per_inch;
+    // What must show: the 8-inch line and the 66 lines of the sheet.
+    const double line_width = printable_width * points_per_unit;
+    const double sheet_height = lines_per_page * line_height;
+    if (layout.fit) {
+        const double margin = 2 * unprintable_margin_inches * points_per_inch;
+        page.scale = std::min({1.0, (page.width - margin) / line_width, (page.height - margin) / sheet_height});
+    }
+    page.offset_x = (page.width - page.scale * line_width) / 2 - page.scale * left_margin;
+    page.offset_y = (page.height - page.scale * sheet_height) / 2;
+    return page;
+}
+
+PdfPages::PdfPages(std::FILE* out, const std::string& title, const PdfLayout& layout) {
+    const PageGeometry page = page_geometry(layout);
     cairo_font_face_t* face = find_printout_font();
     // The font's advance at size 1 decides the size that makes a glyph one
     // 1/10 inch cell wide.
-    cairo_scaled_font_t* unit_font = scaled_font(face, 1, 1);
+    cairo_scaled_font_t* unit_font = scaled_font(face, 1, 1, 1);
     cairo_text_extents_t extents;
     cairo_scaled_font_text_extents(unit_font, "0", &extents);
     cairo_scaled_font_destroy(unit_font);
     const double size = normal_cell * points_per_unit / extents.x_advance;
-    normal_font_ = scaled_font(face, size, size);
-    condensed_font_ = scaled_font(face, size * condensed_cell / normal_cell, size);
+    normal_font_ = scaled_font(face, size, size, page.scale);
+    condensed_font_ = scaled_font(face, size * condensed_cell / normal_cell, size, page.scale);
     cairo_font_face_destroy(face);
 
     for (int code = 0; code < 256; ++code) {
@@ -144,18 +163,13 @@ PdfPages::PdfPages(const std::string& pdf_path, const std::string& title) {
         cairo_glyph_free(glyphs);
     }
 
-    output_.file = std::fopen(pdf_path.c_str(), "wb");
-    if (output_.file == nullptr) {
-        const int number = platform::error_from_errno(errno);
-        cairo_scaled_font_destroy(normal_font_);
-        cairo_scaled_font_destroy(condensed_font_);
-        platform::fail(number, location::write_output);
-    }
-    surface_ = cairo_pdf_surface_create_for_stream(write_to_file, &output_, paper_width_inches * points_per_inch,
-                                                   paper_height_inches * points_per_inch);
+    output_.file = out;
+    surface_ = cairo_pdf_surface_create_for_stream(write_to_file, &output_, page.width, page.height);
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title_text(title).c_str());
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "quorvel render");
     cr_ = cairo_create(surface_);
+    cairo_translate(cr_, page.offset_x, page.offset_y);
+    cairo_scale(cr_, page.scale, page.scale);
     cairo_set_source_rgb(cr_, 0, 0, 0);
 }
 
@@ -164,13 +178,12 @@ PdfPages::~PdfPages() {
     if (surface_ != nullptr) cairo_surface_destroy(surface_);
     cairo_scaled_font_destroy(normal_font_);
     cairo_scaled_font_destroy(condensed_font_);
-    if (output_.file != nullptr) std::fclose(output_.file);
 }
 
 void PdfPages::check_status() {
-    if (output_.write_errno != 0) platform::fail(platform::error_from_errno(output_.write_errno), location::write_output);
+    if (output_.write_errno != 0) throw RenderFailure(output_.write_errno, location::write_output);
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS || cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
-        platform::fail(platform::error::device_io_error, location::write_output);
+        throw RenderFailure(EIO, location::write_output);
 }
 
 void PdfPages::add_page(const Page& page) {
@@ -205,12 +218,10 @@ void PdfPages::finish() {
     const cairo_status_t status = cairo_surface_status(surface_);
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
-    std::FILE* file = output_.file;
-    output_.file = nullptr;
-    const bool closed = std::fclose(file) == 0;
-    if (output_.write_errno != 0) platform::fail(platform::error_from_errno(output_.write_errno), location::write_output);
-    if (!closed) platform::fail(platform::error_from_errno(errno), location::write_output);
-    if (status != CAIRO_STATUS_SUCCESS) platform::fail(platform::error::device_io_error, location::write_output);
+    const bool flushed = std::fflush(output_.file) == 0;
+    if (output_.write_errno != 0) throw RenderFailure(output_.write_errno, location::write_output);
+    if (!flushed) throw RenderFailure(errno, location::write_output);
+    if (status != CAIRO_STATUS_SUCCESS) throw RenderFailure(EIO, location::write_output);
 }
 
 std::vector<unsigned char> PdfPages::codes_without_glyph() const {

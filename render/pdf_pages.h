@@ -1,6 +1,7 @@
 #pragma once
-// Printed pages drawn into a PDF, one US-letter page (612 x 792 points) per
-// sheet, through cairo's PDF surface. Characters are set in DejaVu Sans Mono,
+// Printed pages drawn into a PDF, one page per sheet, through cairo's PDF
+// surface. The sheet is US letter (612 x 792 points) unless the layout asks
+// for A4. Characters are set in DejaVu Sans Mono,
 // found through fontconfig, sized so that a glyph is exactly one 1/10 inch
 // cell wide and squeezed to 7/12 of that width for condensed pitch. Each
 // character is placed at its own cell, so columns stay aligned whatever was
@@ -18,17 +19,42 @@ namespace render {
 
 inline constexpr char printout_font_family[] = "DejaVu Sans Mono";
 
+// The paper of the PDF's pages. Letter is the printer's own sheet. A4 is
+// narrower and taller: it keeps the 66 lines of a sheet and the 8-inch line,
+// both centred on the page.
+enum class Paper { letter, a4 };
+
+// A laser printer cannot print the outer 1/4 inch of a sheet; the dot-matrix
+// sheet uses all 11 inches. Fitting scales the 66 lines and the 8-inch line
+// down, as little as needed, into what is left, centred.
+inline constexpr double unprintable_margin_inches = 0.25;
+
+struct PdfLayout {
+    Paper paper = Paper::letter;
+    bool fit = false;
+};
+
+// Where the dot-matrix sheet stands on a PDF page, in points: a PDF point
+// (x, y) from the top left corner shows the sheet's point (x, y) at
+// (offset_x + scale * x, offset_y + scale * y).
+struct PageGeometry {
+    double width = 0, height = 0;  // of the PDF page
+    double scale = 1;
+    double offset_x = 0, offset_y = 0;
+};
+PageGeometry page_geometry(const PdfLayout& layout);
+
 class PdfPages {
 public:
-    // Creates (or truncates) the file; throws platform::Failure when the file
-    // cannot be written or the font cannot be found.
-    PdfPages(const std::string& pdf_path, const std::string& title);
+    // Writes the PDF to an open file, which stays the caller's to close;
+    // throws platform::Failure when the font cannot be found.
+    PdfPages(std::FILE* out, const std::string& title, const PdfLayout& layout = {});
     ~PdfPages();
     PdfPages(const PdfPages&) = delete;
     PdfPages& operator=(const PdfPages&) = delete;
 
     void add_page(const Page& page);
-    // Writes the end of the PDF and closes the file; throws platform::Failure
+    // Writes the end of the PDF and flushes the file; throws platform::Failure
     // when anything could not be written. Without it the file is left unfinished.
     void finish();
 

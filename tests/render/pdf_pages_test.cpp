@@ -164,8 +164,13 @@ TEST(PdfPages, CodePage437GlyphsInTheRealFont) {
     EXPECT_GE(font_lines, 1) << fonts;
 
     // The font has a glyph for every printable code.
-    render::PdfPages pages("UNUSED.PDF", "unused");
-    EXPECT_EQ(pages.codes_without_glyph(), std::vector<unsigned char>{});
+    std::FILE* unused = std::fopen("UNUSED.PDF", "wb");
+    ASSERT_NE(unused, nullptr);
+    {
+        render::PdfPages pages(unused, "unused");
+        EXPECT_EQ(pages.codes_without_glyph(), std::vector<unsigned char>{});
+    }
+    std::fclose(unused);
 }
 
 }  // namespace
