@@ -52,7 +52,7 @@ int render_program(int argc, char** argv) {
         {"paper", required_argument, nullptr, option_paper}, {"fit", no_argument, nullptr, option_fit},
         {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0},
     };
-    std::string output;
+    std::string output = "-";  // standard output unless -o names a file
     bool have_output = false;
     bool text = false;
     bool paper_given = false;
@@ -85,7 +85,6 @@ int render_program(int argc, char** argv) {
     if (!text && !have_output) return usage_error("give -o OUT.pdf, or --text");
     if (text && (paper_given || layout.fit)) return usage_error("--paper and --fit are for the PDF, not --text");
     if (output.empty() && have_output) return usage_error("-o needs a file name");
-    if (!have_output) output = "-";
 
     try {
         if (text) render::render_text_file(input, output);
@@ -102,8 +101,8 @@ int render_program(int argc, char** argv) {
             std::fprintf(stderr, "quorvel render: cannot read %s: %s\n", in.c_str(), reason);
             return exit_usage;
         case render::location::same_file:
-            std::fprintf(stderr, "quorvel render: cannot write %s: it is the printout %s itself; nothing was written\n", out.c_str(),
-                         in.c_str());
+            std::fprintf(stderr, "quorvel render: cannot write %s: it is the printout %s itself; nothing was written\n",
+                         out.c_str(), in.c_str());
             return exit_usage;
         case render::location::find_font:
             std::fprintf(stderr, "quorvel render: the font %s is not installed (Debian package fonts-dejavu-core)\n",
