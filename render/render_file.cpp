@@ -28,16 +28,15 @@ bool is_standard_stream(const std::string& path) { return path == "-"; }
 // empty instead of blocking in open. A directory is refused here, before the
 // output is touched.
 int open_input(const std::string& path) {
-    if (is_standard_stream(path)) return STDIN_FILENO;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = is_standard_stream(path) ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw RenderFailure(errno, location::open_printout);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        ::close(fd);
+        if (fd != STDIN_FILENO) ::close(fd);
         throw RenderFailure(reason, location::read_printout);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd != STDIN_FILENO) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

@@ -96,7 +96,9 @@ TEST(RenderCommand, WritesTextAndPdf) {
         EXPECT_EQ(result.status, 0) << c.command << ": " << result.err;
         EXPECT_EQ(result.err, "") << c.command;
         const std::string written = *c.output != '\0' ? dir.read(c.output) : result.out;
-        if (*c.output != '\0') EXPECT_EQ(result.out, "") << c.command;
+        if (*c.output != '\0') {
+            EXPECT_EQ(result.out, "") << c.command;
+        }
         if (c.pdf) {
             EXPECT_TRUE(written.starts_with("%PDF-")) << c.command;
             EXPECT_NE(written.find("%%EOF"), std::string::npos) << c.command;
