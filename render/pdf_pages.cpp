@@ -74,10 +74,10 @@ void append_tenths(std::string& out, int tenths) {
     }
 }
 
-// Any other number, to four decimals, without trailing zeros.
+// Any other number, to six decimals, without trailing zeros.
 std::string number(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.4f", value);
+    std::snprintf(text, sizeof text, "%.6f", value);
     std::string out = text;
     while (out.back() == '0') out.pop_back();
     if (out.back() == '.') out.pop_back();
