@@ -170,9 +170,13 @@ std::string text_string(const std::string& text) {
 
 // Deflates data for a stream, at zlib's fastest level: a printout's pages come
 // out about 6 % larger than at the default level, in two thirds of the time.
+// A page holds a few kilobytes, for which a hash table of 2^12 entries (memory
+// level 5) compresses as well as the default 2^15 and is cleared sooner.
 std::string& deflated(const std::string& data, std::string& out) {
     z_stream stream{};
-    deflateInit(&stream, Z_BEST_SPEED);
+    constexpr int window_bits = 15, memory_level = 5;
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, window_bits, memory_level, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw RenderFailure(ENOMEM, location::write_output);
     out.resize(deflateBound(&stream, static_cast<uLong>(data.size())));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = static_cast<uInt>(data.size());
