@@ -47,84 +47,73 @@ int open_input(const std::string& path) {
 class Files {
 public:
     Files(const std::string& input_path, const std::string& output_path)
-        : input_path_(input_path), output_path_(output_path), input_(open_input(input_path)) {
-        if (is_standard_stream(output_path)) {
-            output_ = STDOUT_FILENO;
-        } else {
-            output_ = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-            if (output_ < 0) {
-                const int reason = errno;
-                close_input();
-                throw RenderFailure(reason, location::open_output);
-            }
-        }
-        struct stat in {}, out {};
-        if (::fstat(input_, &in) == 0 && ::fstat(output_, &out) == 0 && in.st_dev == out.st_dev &&
-            in.st_ino == out.st_ino && !S_ISCHR(out.st_mode)) {
-            close_all();
-            throw RenderFailure(0, location::same_file);
-        }
-        if (output_ != STDOUT_FILENO) {
-            ::fcntl(output_, F_SETFL, ::fcntl(output_, F_GETFL) & ~O_NONBLOCK);
-            if (S_ISREG(out.st_mode) && ::ftruncate(output_, 0) != 0) {
-                const int reason = errno;
-                close_all();
-                throw RenderFailure(reason, location::open_output);
-            }
-            file_ = ::fdopen(output_, "wb");
-        } else {
-            file_ = stdout;
-        }
-        if (file_ == nullptr) {
-            const int reason = errno;
-            close_all();
-            throw RenderFailure(reason, location::open_output);
+        : output_path_(output_path), input_(open_input(input_path)) {
+        try {
+            open_output();
+        } catch (const RenderFailure&) {
+            close_input();
+            throw;
         }
     }
-    ~Files() { close_all(); }
+    ~Files() {
+        close_input();
+        if (output_ != nullptr && output_ != stdout) std::fclose(output_);
+    }
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
     int input() const { return input_; }
-    std::FILE* output() const { return file_; }
+    std::FILE* output() const { return output_; }
 
-    // Closes the output, reporting what the close found; the input stays open.
+    // Closes (or, for standard output, flushes) the output, reporting what that found.
     void close_output() {
-        std::FILE* file = file_;
-        file_ = nullptr;
-        output_ = -1;
-        const bool ok = file == stdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
-        if (!ok) throw RenderFailure(errno, location::write_output);
+        std::FILE* file = output_;
+        output_ = nullptr;
+        if ((file == stdout ? std::fflush(file) : std::fclose(file)) != 0)
+            throw RenderFailure(errno, location::write_output);
     }
 
     // After a failure: only a regular file is removed, as the output may be a
     // device or a pipe.
     void remove_unfinished() {
-        close_all();
+        if (output_ != nullptr && output_ != stdout) std::fclose(output_);
+        output_ = nullptr;
         if (is_standard_stream(output_path_)) return;
         std::error_code ignored;
         if (std::filesystem::is_regular_file(output_path_, ignored)) std::filesystem::remove(output_path_, ignored);
     }
 
 private:
+    void open_output() {
+        const bool standard = is_standard_stream(output_path_);
+        const int fd =
+            standard ? STDOUT_FILENO : ::open(output_path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd < 0) throw RenderFailure(errno, location::open_output);
+        const auto fail = [&](int reason, int location) {
+            if (!standard) ::close(fd);
+            throw RenderFailure(reason, location);
+        };
+        struct stat in {}, out {};
+        if (::fstat(input_, &in) != 0 || ::fstat(fd, &out) != 0) fail(errno, location::open_output);
+        // The same terminal may be both; anything else that is both is the input itself.
+        if (in.st_dev == out.st_dev && in.st_ino == out.st_ino && !S_ISCHR(out.st_mode)) fail(0, location::same_file);
+        if (standard) {
+            output_ = stdout;
+            return;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (S_ISREG(out.st_mode) && ::ftruncate(fd, 0) != 0) fail(errno, location::open_output);
+        output_ = ::fdopen(fd, "wb");
+        if (output_ == nullptr) fail(errno, location::open_output);
+    }
     void close_input() {
-        if (input_ > STDERR_FILENO) ::close(input_);
+        if (input_ != STDIN_FILENO && input_ >= 0) ::close(input_);
         input_ = -1;
     }
-    void close_all() {
-        close_input();
-        if (file_ != nullptr && file_ != stdout) std::fclose(file_);
-        else if (file_ == nullptr && output_ > STDERR_FILENO) ::close(output_);
-        if (file_ == stdout) std::fflush(stdout);
-        file_ = nullptr;
-        output_ = -1;
-    }
 
-    std::string input_path_;
     std::string output_path_;
     int input_ = -1;
-    int output_ = -1;
-    std::FILE* file_ = nullptr;
+    std::FILE* output_ = nullptr;
 };
 
 // Feeds the whole input to the printer in chunks; the printer hands on each

@@ -186,6 +186,21 @@ TEST(RenderCommand, NeverWritesOverItsInput) {
     }
 }
 
+// quorvel finds quorvel-render beside the executable it runs from, through any symlink to it, and
+// says so when it is not there.
+TEST(RenderCommand, FindsTheRenderProgramBesideItself) {
+    TempDir dir;
+    dir.write("IN.PRN", two_pages);
+    std::filesystem::create_symlink(QUORVEL_BINARY_DIR "/quorvel", dir.path() / "linked");
+    std::filesystem::copy_file(QUORVEL_BINARY_DIR "/quorvel", dir.path() / "alone");
+    EXPECT_EQ(std::system("./linked render --text IN.PRN >OUT.TXT 2>ERR.TXT"), 0) << dir.read("ERR.TXT");
+    EXPECT_EQ(dir.read("OUT.TXT"), two_pages_text);
+    const int raw = std::system("./alone render --text IN.PRN >OUT.TXT 2>ERR.TXT");
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_EQ(dir.read("ERR.TXT"), "quorvel render: cannot run " + (dir.path() / "quorvel-render").string() +
+                                       ": No such file or directory\n");
+}
+
 // Only quorvel-render loads the PDF libraries; quorvel itself starts without them.
 TEST(RenderCommand, OnlyTheRenderProgramLoadsThePdfLibraries) {
     TempDir dir;
