@@ -280,7 +280,8 @@ void PdfPages::add_page(const Page& page) {
 
     const int page_object = new_object();
     const int content_object = new_object();
-    page_objects_.push_back(page_object);
+    assert(page_object == first_page_object + 2 * pages_);
+    ++pages_;
     begin_object(page_object);
     write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(geometry_.width) + " " + number(geometry_.height) +
           "] /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(content_object) +
@@ -358,24 +359,31 @@ void PdfPages::write_font() {
 
 void PdfPages::finish() {
     write_font();
+    // Page k (from 0) is object first_page_object + 2k, its content the next.
+    // The page list and the cross-reference table go out in pieces, so the
+    // end of a long printout needs no more memory than a page.
     begin_object(pages_object);
-    std::string kids;
-    for (std::size_t k = 0; k < page_objects_.size(); ++k)
-        kids += std::to_string(page_objects_[k]) + (k % 10 == 9 ? " 0 R\n" : " 0 R ");
-    write("<< /Type /Pages /Count " + std::to_string(page_objects_.size()) + " /Kids [" + kids + "] >>\nendobj\n");
+    write("<< /Type /Pages /Count " + std::to_string(pages_) + " /Kids [");
+    std::string piece;
+    for (int k = 0; k < pages_; ++k) {
+        piece += std::to_string(first_page_object + 2 * k) + (k % 10 == 9 ? " 0 R\n" : " 0 R ");
+        if (piece.size() > 60000) write(piece), piece.clear();
+    }
+    write(piece + "] >>\nendobj\n");
     begin_object(catalog_object);
     write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
     begin_object(info_object);
     write("<< /Title " + text_string(title_) + " /Creator (quorvel render) >>\nendobj\n");
 
     const std::uint64_t xref_at = written_;
-    std::string xref = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
+    piece = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
     char entry[32];
     for (const std::uint64_t offset : offsets_) {
         std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
-        xref += entry;
+        piece += entry;
+        if (piece.size() > 60000) write(piece), piece.clear();
     }
-    write(xref);
+    write(piece);
     write("trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root 1 0 R /Info 7 0 R >>\nstartxref\n" +
           std::to_string(xref_at) + "\n%%EOF\n");
     const bool flushed = std::fflush(out_) == 0;

@@ -82,7 +82,7 @@ private:
     double font_size_ = 0;   // points, for a glyph one cell wide
     std::string title_;
     std::vector<std::uint64_t> offsets_;  // of each object, by number - 1
-    std::vector<int> page_objects_;
+    int pages_ = 0;
     // Reused for every page.
     std::string content_;
     std::string compressed_;
