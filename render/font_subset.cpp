@@ -164,6 +164,12 @@ std::string_view TrueTypeFont::glyph_data(std::uint16_t glyph) const {
     return glyf.substr(start, end - start);
 }
 
+std::vector<std::size_t> component_index_offsets(std::string_view glyph) {
+    std::vector<std::size_t> found;
+    for_each_component(glyph, [&](std::size_t at) { found.push_back(at); });
+    return found;
+}
+
 std::string TrueTypeFont::subset(const std::array<bool, 256>& used,
                                  const std::array<std::uint16_t, 256>& glyph_of_code) const {
     // The glyphs of the subset, by their index in this font: .notdef, one per

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace render {
 
@@ -37,9 +38,12 @@ public:
     // is its glyph in this font.
     std::string subset(const std::array<bool, 256>& used, const std::array<std::uint16_t, 256>& glyph_of_code) const;
 
+    int glyph_count() const { return glyph_count_; }
+    // The outline of a glyph as the glyf table holds it (empty for none).
+    std::string_view glyph_data(std::uint16_t glyph) const;
+
 private:
     std::string_view table(const char* tag) const;
-    std::string_view glyph_data(std::uint16_t glyph) const;
 
     std::string bytes_;
     int units_per_em_ = 1000;
@@ -48,5 +52,9 @@ private:
     int metrics_count_ = 0;
     bool long_offsets_ = false;
 };
+
+// Where the outline of a composite glyph names the glyphs it is built from:
+// the byte offset of each component's glyph index; none for a simple glyph.
+std::vector<std::size_t> component_index_offsets(std::string_view glyph);
 
 }  // namespace render
