@@ -22,16 +22,21 @@ constexpr int exit_usage = 2;
 void print_usage(std::FILE* out) {
     std::fputs(
         "usage: quorvel render [--paper letter|a4] [--fit] FILE.PRN -o OUT.pdf\n"
-        "       quorvel render --text FILE.PRN [-o OUT.txt]   (text to standard output without -o)\n"
-        "Lays out a printer byte stream as an Epson- or IBM-compatible dot-matrix printer prints it:\n"
-        "8.5 x 11 inch pages of 66 lines, 10 characters per inch, 17.1 when condensed.\n"
-        "  -o, --output OUT   the PDF or text file; - is standard output\n"
+        "       quorvel render --text FILE.PRN [-o OUT.txt]\n"
+        "Lays out a printer byte stream as an Epson- or IBM-compatible dot-matrix\n"
+        "printer prints it: 8.5 x 11 inch sheets of 66 lines, 10 characters per inch,\n"
+        "17.1 when condensed.\n"
+        "  -o, --output OUT   the PDF or text file; - is standard output (the text's\n"
+        "                     default)\n"
         "  --text             UTF-8 text, a form feed between pages, instead of PDF\n"
-        "  --paper letter|a4  the PDF's paper (letter); on A4 the 66 lines and the 8-inch line are centred\n"
-        "  --fit              shrinks each sheet into a laser printer's 1/4 inch unprintable margin\n"
+        "  --paper letter|a4  the PDF's paper, letter unless given; on A4 the 66 lines\n"
+        "                     and the 8-inch line are centred\n"
+        "  --fit              shrinks each sheet into the 1/4 inch margin that a laser\n"
+        "                     printer cannot print\n"
         "  -h, --help         this text\n"
-        "FILE.PRN - reads standard input; -- ends the options. Exit status: 0 done, 1 the output\n"
-        "cannot be written, 2 usage error, an input that cannot be read or an output that is the input.\n",
+        "FILE.PRN - reads standard input; -- ends the options.\n"
+        "Exit status: 0 done; 1 the output cannot be written; 2 usage error, an input\n"
+        "that cannot be read, or an output that is the input itself.\n",
         out);
 }
 

@@ -16,7 +16,8 @@
 
 // Fontconfig 2.14 leaks a few bytes while it parses its configuration, once
 // per process. The leak checker of a sanitizer build sees only the library's
-// own frames there, so it is told to pass over allocations by fontconfig.
+// own frames there, so it is told to pass over allocations by fontconfig, and
+// not to list that at every exit.
 #if defined(__SANITIZE_ADDRESS__)
 #define QUORVEL_LEAK_CHECKED 1
 #elif defined(__has_feature)
@@ -26,6 +27,7 @@
 #endif
 #ifdef QUORVEL_LEAK_CHECKED
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace render {
