@@ -97,7 +97,10 @@ int render_program(int argc, char** argv) {
     } catch (const render::RenderFailure& failure) {
         const std::string in = shown(input, "standard input");
         const std::string out = shown(output, "standard output");
-        const char* reason = std::strerror(failure.system_error);
+        const char* reason = failure.system_error != 0 ? std::strerror(failure.system_error)
+                             : failure.error_location == render::location::read_printout
+                                 ? "not a file or a pipe"
+                                 : "input/output error";
         switch (failure.error_location) {
         case render::location::open_printout:
             std::fprintf(stderr, "quorvel render: cannot open %s: %s\n", in.c_str(), reason);

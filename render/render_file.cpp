@@ -24,19 +24,26 @@ namespace {
 
 bool is_standard_stream(const std::string& path) { return path == "-"; }
 
+// Not an errno value: the input is neither a file nor a pipe.
+constexpr int not_a_printout = -1;
+
 // Opens without waiting for a writer, so a FIFO nobody writes to reads as
-// empty instead of blocking in open. A directory is refused here, before the
-// output is touched.
+// empty instead of blocking in open. A named input is a file or a pipe: a
+// directory or a device (which may never end) is refused here, before the
+// output is touched. Standard input may also be a terminal.
 int open_input(const std::string& path) {
-    const int fd = is_standard_stream(path) ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const bool standard = is_standard_stream(path);
+    const int fd = standard ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw RenderFailure(errno, location::open_printout);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        if (fd != STDIN_FILENO) ::close(fd);
-        throw RenderFailure(reason, location::read_printout);
+    int refused = ::fstat(fd, &info) != 0 ? errno : 0;
+    if (refused == 0 && S_ISDIR(info.st_mode)) refused = EISDIR;
+    else if (refused == 0 && !standard && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) refused = not_a_printout;
+    if (refused != 0) {
+        if (!standard) ::close(fd);
+        throw RenderFailure(refused == not_a_printout ? 0 : refused, location::read_printout);
     }
-    if (fd != STDIN_FILENO) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!standard) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

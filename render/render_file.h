@@ -24,7 +24,8 @@ inline constexpr int same_file = 885;      // the output is the input itself
 }  // namespace location
 
 // A failure of a rendering: BASIC's error number and the step, as every
-// failure has, and the system's own reason (an errno value, 0 for none).
+// failure has, and the system's own reason (an errno value; 0 for none, as
+// for a named input that is a device rather than a file or a pipe).
 struct RenderFailure : platform::Failure {
     int system_error;
     RenderFailure(int errno_value, int location);

@@ -132,6 +132,7 @@ TEST(RenderCommand, FileFailures) {
         {"FOLDER.PRN -o NEW.PDF", 2, "quorvel render: cannot read FOLDER.PRN: Is a directory\n"},
         {"FOLDER.PRN --text -o NEW.TXT", 2, "quorvel render: cannot read FOLDER.PRN: Is a directory\n"},
         {"- -o NEW.PDF <FOLDER.PRN", 2, "quorvel render: cannot read standard input: Is a directory\n"},
+        {"/dev/zero -o NEW.PDF", 2, "quorvel render: cannot read /dev/zero: not a file or a pipe\n"},
         {"IN.PRN -o NO/SUCH/DIR.PDF", 1, "quorvel render: cannot open NO/SUCH/DIR.PDF: No such file or directory\n"},
         {"IN.PRN --text -o NO/SUCH/DIR.TXT", 1,
          "quorvel render: cannot open NO/SUCH/DIR.TXT: No such file or directory\n"},
@@ -146,6 +147,13 @@ TEST(RenderCommand, FileFailures) {
         EXPECT_EQ(result.status, c.status) << c.command;
         EXPECT_EQ(result.err, c.message) << c.command;
     }
+    // A FIFO as the input opens without waiting for a writer: with nobody writing, the printout is empty;
+    // a pipe with a writer is read whole.
+    const Result fifo = render(dir, "--text FIFO.PDF");
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_EQ(fifo.out, "");
+    EXPECT_EQ(std::system("cat IN.PRN | timeout 20 " QUORVEL_BINARY_DIR "/quorvel render --text /dev/stdin >PIPED.TXT"), 0);
+    EXPECT_EQ(dir.read("PIPED.TXT"), two_pages_text);
     EXPECT_EQ(dir.read("KEEP.PDF"), "old");
     EXPECT_FALSE(dir.exists("NEW.PDF"));
     EXPECT_FALSE(dir.exists("NEW.TXT"));
