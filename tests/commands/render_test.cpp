@@ -115,7 +115,8 @@ TEST(RenderCommand, WritesTextAndPdf) {
 
 // An input that cannot be read is status 2, an output that cannot be written 1, each with a message
 // naming the file and the system's reason; a missing input leaves an existing output alone, a failed
-// output is not left half written, and a FIFO that nobody reads is refused at once.
+// output is not left half written, a FIFO output that nobody reads is refused at once, and a FIFO
+// input that nobody writes is an empty printout.
 TEST(RenderCommand, FileFailures) {
     TempDir dir;
     dir.write("IN.PRN", two_pages);
