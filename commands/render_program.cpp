@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -80,8 +81,11 @@ int render_program(int argc, char** argv) {
             else return usage_error(std::string("--paper is letter or a4, not '") + optarg + "'");
             paper_given = true;
             break;
-        case ':': return usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
-        default: return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
+        case ':': return usage_error("option '" + std::string(argv[optind - 1]) + "' needs a value");
+        default:
+            return usage_error("unknown option '" +
+                               (optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : std::string(argv[optind - 1])) +
+                               "'");
         }
     }
     if (optind == argc) return usage_error("no printout file given");
@@ -123,6 +127,9 @@ int render_program(int argc, char** argv) {
             std::fprintf(stderr, "quorvel render: cannot write %s: %s\n", out.c_str(), reason);
             return exit_output_failed;
         }
+    } catch (const std::bad_alloc&) {
+        std::fputs("quorvel render: out of memory\n", stderr);
+        return exit_output_failed;
     }
     return exit_done;
 }
