@@ -219,7 +219,7 @@ TEST(RenderCommand, OnlyTheRenderProgramLoadsThePdfLibraries) {
         return dir.read("libraries.txt");
     };
     const std::string main_program = libraries("quorvel");
-    for (const char* library : {"libcairo", "libfontconfig", "libfreetype", "libX11", "libz."})
+    for (const char* library : {"libcairo", "libfontconfig", "libfreetype", "libpng", "libX11"})
         EXPECT_EQ(main_program.find(library), std::string::npos) << library << " in\n" << main_program;
     EXPECT_NE(libraries("quorvel-render").find("libfontconfig"), std::string::npos);
 }
