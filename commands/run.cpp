@@ -232,7 +232,8 @@ bool same_file(const std::string& a, const std::string& b) {
     const auto ib = platform::regular_file_identity(b);
     if (ia && ib) return *ia == *ib;
     std::error_code ignored;
-    return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(a, ignored), ignored) ==
+           std::filesystem::weakly_canonical(std::filesystem::absolute(b, ignored), ignored);
 }
 
 // A message when an output of the run would write a file that the run reads.
