@@ -299,9 +299,7 @@ int render_printout(const std::string& printer_path, std::int64_t offset, const 
     return exit_finished;
 }
 
-}  // namespace
-
-int run_batch(int argc, char** argv) {
+int batch_run(int argc, char** argv) {
     BatchOptions options;
     if (const auto problem = parse_options(argc, argv, options)) return usage_error(*problem);
     if (options.help) {
@@ -336,6 +334,20 @@ int run_batch(int argc, char** argv) {
         if (status == exit_finished) status = rendered;
     }
     return status;
+}
+
+}  // namespace
+
+// Memory that runs out outside a run (the arguments, the checks before it) is
+// reported as a run-time failure too, never an abort.
+int run_batch(int argc, char** argv) {
+    try {
+        return batch_run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "quorvel run: run-time failure: %s\n",
+                     platform::Failure(platform::error::out_of_memory, location_out_of_memory).what());
+        return exit_failure;
+    }
 }
 
 }  // namespace commands
