@@ -1,9 +1,9 @@
 #include "engine/report_run.h"
 
+#include <optional>
+
 #include "engine/report_commands.h"
 #include "platform/directory.h"
-
-#include <optional>
 
 namespace engine {
 namespace {
