@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,11 +102,17 @@ TEST_F(BatchFaults, APrinterFileThatCannotBeEmptiedFailsBeforeTheRun) {
 }
 
 // A printer file that may not be written stops the run before it starts.
+// Root writes through permission bits, so as root the program runs as nobody,
+// in a directory nobody may write: only the printer file's bits refuse.
 TEST_F(BatchFaults, APrinterFileWithoutWritePermission) {
-    if (hardening::running_as_root()) GTEST_SKIP() << "root writes a file whatever its permission bits say";
     dir.write("LPT1.PRN", "");
-    fs::permissions(dir.path() / "LPT1.PRN", fs::perms::owner_read);
-    expect_failure(run("LPT1.PRN"), platform::error::permission_denied, "read-only printer file");
+    hardening::open_to_nobody(dir.path());
+    fs::permissions(dir.path() / "LPT1.PRN", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    RunOptions options;
+    options.as_nobody = true;
+    expect_failure(run("LPT1.PRN", options), platform::error::permission_denied, "read-only printer file");
+    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT")) << "the run started";
+    EXPECT_EQ(dir.read("LPT1.PRN"), "");
 }
 
 // A file size limit met while the scratch file is written is disk full: the
@@ -143,58 +152,88 @@ TEST_F(BatchFaults, AScratchFileThatCannotBeCreated) {
     EXPECT_TRUE(fs::is_directory(dir.path() / "LEDGTEMP.DAT"));
 }
 
-// A read-only directory refuses the scratch file: permission denied. Root passes
-// over permission bits, so it gets a read-only disk instead.
+// A read-only directory refuses the scratch file: permission denied. Both a
+// directory without write permission (as nobody when the tests run as root,
+// who passes over permission bits) and, where a tmpfs can be mounted, a
+// read-only disk, which stops even root.
 TEST_F(BatchFaults, AScratchFileInAReadOnlyDirectory) {
-    const fs::path ro = dir.path() / "RO";
-    hardening::SmallDisk disk(ro, 256);
-    if (hardening::running_as_root() && !disk.mounted)
-        GTEST_SKIP() << "root ignores directory permissions and no tmpfs can be mounted here";
-    fs::create_directories(ro);
-    for (const char* name : {"11-11.ACC", "11-11.TRN", "FAULTS.REP"}) fs::copy_file(dir.path() / name, ro / name);
-    if (disk.mounted)
-        ASSERT_TRUE(disk.make_read_only());
-    else
-        fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
-    const fs::path previous = fs::current_path();
-    fs::current_path(ro);
-    const RunResult r = run("/dev/null");
-    fs::current_path(previous);
-    EXPECT_EQ(r.signal, 0) << hardening::describe(r);
-    EXPECT_EQ(r.exit_status, run_time_failure) << hardening::describe(r);
-    EXPECT_NE(r.err.find(platform::error_name(platform::error::permission_denied)), std::string::npos) << r.err;
-    EXPECT_EQ(hardening::snapshot(ro, {"11-11.ACC", "11-11.TRN"}), before);
-    EXPECT_FALSE(fs::exists(ro / "LEDGTEMP.DAT"));
-    if (!disk.mounted) fs::permissions(ro, fs::perms::owner_all);  // so the directory can be removed
+    for (const bool read_only_disk : {false, true}) {
+        const fs::path ro = dir.path() / (read_only_disk ? "RODISK" : "RODIR");
+        hardening::SmallDisk disk(ro, 256, read_only_disk);
+        if (read_only_disk && !disk.mounted) {
+            // Not allowed to mount here: the directory case above stands alone.
+            std::printf("no tmpfs can be mounted here; the read-only disk case did not run\n");
+            continue;
+        }
+        fs::create_directories(ro);
+        for (const char* name : {"11-11.ACC", "11-11.TRN", "FAULTS.REP"}) fs::copy_file(dir.path() / name, ro / name);
+        RunOptions options;
+        if (read_only_disk) {
+            ASSERT_TRUE(disk.make_read_only());
+        } else {
+            hardening::open_to_nobody(ro);
+            fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+            options.as_nobody = true;
+        }
+        const fs::path previous = fs::current_path();
+        fs::current_path(ro);
+        const RunResult r = run("/dev/null", options);
+        fs::current_path(previous);
+        const char* what = read_only_disk ? "read-only disk" : "read-only directory";
+        EXPECT_EQ(r.signal, 0) << what << ": " << hardening::describe(r);
+        EXPECT_EQ(r.exit_status, run_time_failure) << what << ": " << hardening::describe(r);
+        EXPECT_NE(r.err.find(platform::error_name(platform::error::permission_denied)), std::string::npos)
+            << what << ": " << r.err;
+        EXPECT_EQ(hardening::snapshot(ro, {"11-11.ACC", "11-11.TRN"}), before) << what;
+        EXPECT_FALSE(fs::exists(ro / "LEDGTEMP.DAT")) << what;
+        if (!read_only_disk) fs::permissions(ro, fs::perms::owner_all);  // so the directory can be removed
+    }
 }
 
 // Ledger files that cannot be written give the same printout as writable ones:
-// nothing asks to write them.
+// nothing asks to write them. Both ledger files without write permission (as
+// nobody when the tests run as root, since permission bits do not stop root)
+// and, where a tmpfs can be mounted, ledger files that are links into a
+// read-only disk, which stops even root.
 TEST_F(BatchFaults, ReadOnlyLedgerFilesStillGiveTheReport) {
     const RunResult writable = run((dir.path() / "WRITABLE.PRN").string());
     ASSERT_EQ(writable.exit_status, finished) << hardening::describe(writable);
     const std::string expected = dir.read("WRITABLE.PRN");
     ASSERT_FALSE(expected.empty());
+    fs::remove(dir.path() / "WRITABLE.PRN");
 
-    // As root, permission bits do not stop a write, so the ledger files become
-    // links into a read-only disk, which stops even root.
+    {
+        hardening::open_to_nobody(dir.path());
+        for (const char* name : {"11-11.ACC", "11-11.TRN"})
+            fs::permissions(dir.path() / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        RunOptions options;
+        options.as_nobody = true;
+        const RunResult r = run((dir.path() / "READONLY.PRN").string(), options);
+        EXPECT_EQ(r.exit_status, finished) << "read-only files: " << hardening::describe(r);
+        EXPECT_EQ(dir.read("READONLY.PRN"), expected) << "read-only files";
+        EXPECT_EQ(ledger(), before) << "read-only files";
+        EXPECT_FALSE(dir.exists("LEDGTEMP.DAT")) << "read-only files";
+        for (const char* name : {"11-11.ACC", "11-11.TRN"}) fs::permissions(dir.path() / name, fs::perms::owner_all);
+    }
+
     const fs::path ro = dir.path() / "RO";
     hardening::SmallDisk disk(ro, 64);
-    if (disk.mounted) {
-        for (const char* name : {"11-11.ACC", "11-11.TRN"}) {
-            fs::copy_file(dir.path() / name, ro / name);
-            fs::remove(dir.path() / name);
-            fs::create_symlink(ro / name, dir.path() / name);
-        }
-        ASSERT_TRUE(disk.make_read_only());
-    } else {
-        for (const char* name : {"11-11.ACC", "11-11.TRN"}) fs::permissions(dir.path() / name, fs::perms::owner_read);
+    if (!disk.mounted) {
+        std::printf("no tmpfs can be mounted here; the read-only disk case did not run\n");
+        return;
     }
-    const RunResult r = run((dir.path() / "READONLY.PRN").string());
-    EXPECT_EQ(r.exit_status, finished) << hardening::describe(r);
-    EXPECT_EQ(dir.read("READONLY.PRN"), expected);
-    EXPECT_EQ(ledger(), before);
-    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
+    for (const char* name : {"11-11.ACC", "11-11.TRN"}) {
+        fs::copy_file(dir.path() / name, ro / name);
+        fs::remove(dir.path() / name);
+        fs::create_symlink(ro / name, dir.path() / name);
+    }
+    ASSERT_TRUE(disk.make_read_only());
+    const RunResult r = run((dir.path() / "READONLY-DISK.PRN").string());
+    EXPECT_EQ(r.exit_status, finished) << "read-only disk: " << hardening::describe(r);
+    EXPECT_EQ(dir.read("READONLY-DISK.PRN"), expected) << "read-only disk";
+    EXPECT_EQ(ledger(), before) << "read-only disk";
+    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT")) << "read-only disk";
 }
 
 // Binary report files end at their end, in a command error or in a run-time
@@ -224,16 +263,17 @@ TEST_F(BatchFaults, BinaryReportFilesEndInAnyOfTheThreeWaysButNeverASignal) {
 
 // One line of 100 MB, as a comment, as printed text, as an unknown
 // command, and as a last line without a line end: each run ends as its
-// commands say, with memory in proportion to the line (it is read whole)
-// and no more.
+// commands say, and in memory that does not grow with the line (a text is
+// printed in pieces, a comment skipped, a command item held up to its 255
+// characters). A sparse file of 400 MB, one text line of NUL bytes without a
+// line end, runs in the same memory.
 TEST_F(BatchFaults, AReportLineOf100MegabytesFinishesInBoundedTimeAndMemory) {
     constexpr std::size_t line = 100'000'000;
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr long memory_factor = 6;  // the sanitizer's shadow and quarantine
+    constexpr long memory_limit_kb = 96 * 1024;  // the sanitizer's shadow and a small quarantine (below)
 #else
-    constexpr long memory_factor = 3;
+    constexpr long memory_limit_kb = 32 * 1024;
 #endif
-    const std::string body(line, 'A');
     const struct {
         const char* what;
         std::string head, tail;
@@ -245,20 +285,39 @@ TEST_F(BatchFaults, AReportLineOf100MegabytesFinishesInBoundedTimeAndMemory) {
         {"unknown command", "XX", "\r\n", command_error, 3},
         {"no line end", "PTX,", "", finished, line + 3},
     };
+    RunOptions options;
+    options.discard_stdout = true;
+    options.time_limit_seconds = 120;
+    // The sanitizer keeps freed blocks in quarantine, up to 256 MB unless told
+    // otherwise, which would count every piece of a streamed text as held.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+                                  ":quarantine_size_mb=16");
     for (const auto& c : cases) {
-        dir.write("HUGE.REP", c.head + body + c.tail);
-        RunOptions options;
-        options.discard_stdout = true;
-        options.time_limit_seconds = 120;
+        {
+            // Written a megabyte at a time: the peak memory of the child counts
+            // what this process holds when it forks.
+            std::ofstream out(dir.path() / "HUGE.REP", std::ios::binary);
+            const std::string megabyte(1'000'000, 'A');
+            out << c.head;
+            for (std::size_t i = 0; i < line / megabyte.size(); ++i) out << megabyte;
+            out << c.tail;
+        }
         const fs::path printout = dir.path() / "HUGE.PRN";
         const RunResult r = run(printout.string(), options, "HUGE");
         EXPECT_EQ(r.exit_status, c.exit_status) << c.what << ": " << hardening::describe(r);
-        EXPECT_LT(r.peak_rss_kb, memory_factor * static_cast<long>(line / 1024) + 65536) << c.what;
+        EXPECT_LT(r.peak_rss_kb, memory_limit_kb) << c.what;
         EXPECT_EQ(fs::file_size(printout), c.printed) << c.what;
         EXPECT_EQ(ledger(), before) << c.what;
     }
-    fs::remove(dir.path() / "HUGE.REP");
     fs::remove(dir.path() / "HUGE.PRN");
+
+    dir.write("HUGE.REP", "PTX,");
+    fs::resize_file(dir.path() / "HUGE.REP", 4 + (std::uintmax_t{400} << 20));
+    const RunResult r = run("/dev/null", options, "HUGE");
+    EXPECT_EQ(r.exit_status, finished) << hardening::describe(r);
+    EXPECT_LT(r.peak_rss_kb, memory_limit_kb);
+    fs::remove(dir.path() / "HUGE.REP");
 }
 
 // A million empty items on one line are a million blank commands, run through
