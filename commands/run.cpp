@@ -56,7 +56,8 @@ constexpr const char* usage_text =
     "  --pdf OUT.pdf    afterwards, lays out what the run printed as a PDF\n"
     "\n"
     "The report's screen trace goes to stdout. Exit status: 0 the report reached its\n"
-    "end, 2 usage error or missing file, 3 command error in the report file,\n"
+    "end, 2 usage error, missing file, or an output that would write a file the run\n"
+    "reads (refused before anything is written), 3 command error in the report file,\n"
     "4 run-time failure (named on stderr).\n";
 
 struct BatchOptions {
