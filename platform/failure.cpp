@@ -51,6 +51,7 @@ int error_from_errno(int errno_value) {
     case EFBIG: return error::disk_full;
     case EMFILE:
     case ENFILE: return error::too_many_files;
+    case ENOMEM: return error::out_of_memory;
     default: return error::device_io_error;
     }
 }
