@@ -280,6 +280,10 @@ std::optional<std::string> outputs_problem(const BatchOptions& options, const en
     struct stat info {};
     if (::stat(options.pdf->c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode))
         return "--pdf " + *options.pdf + " is not a regular file";
+    // The PDF is made from the printer file, read back after the run: a pipe
+    // or a device gives nothing back to read (a pipe would be waited on).
+    if (::stat(printer_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return "--pdf is made from the printer file, and " + printer_path + " is not a regular file";
     return std::nullopt;
 }
 
