@@ -7,6 +7,7 @@
 // only restart_program resets it all.
 
 #include <functional>
+#include <vector>
 
 #include "engine/printer_channel.h"
 #include "engine/report_run.h"
@@ -46,6 +47,10 @@ struct Program {
     // Called by the step loop before each step; lets a watcher follow the flow.
     std::function<void(Step)> step_observer;
 };
+
+// The files the printer must never write: the books and the report file (see
+// engine::protected_files) and the instruction documents.
+std::vector<platform::ProtectedFile> protected_files(const Program& program);
 
 // Runs one step and names the next.
 Step run_step(Program& program, Step step);
