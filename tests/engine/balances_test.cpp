@@ -160,9 +160,8 @@ TEST(ComputeBalances, EmptyTransactionFileAndReset) {
     books.totals.add_to_total(1000, 3);
     books.run(ReportMode::month);
     EXPECT_EQ(books.console.row_text(12).substr(29, 12), "TRANS:      ");
-    const std::string scratch = books.dir().read("LEDGTEMP.DAT");
-    EXPECT_EQ(scratch.substr(0, 10000), std::string(10000, ' '));
-    EXPECT_EQ(scratch.substr(10000), std::string(10, '7'));
+    // The leftover is cut to its 1000 records, all blank again.
+    EXPECT_EQ(books.dir().read("LEDGTEMP.DAT"), std::string(10000, ' '));
     EXPECT_EQ(books.totals.at(0), 5);
     EXPECT_EQ(books.totals.at(1), 0);
     EXPECT_EQ(books.totals.at(1000), 0);
