@@ -107,6 +107,7 @@ struct GuardSlot {
 };
 GuardSlot guard[guard_slots];
 struct sigaction previous_bus_action {};
+std::uintptr_t guard_page_size = 4096;
 
 void on_bus_error(int signal_number, siginfo_t* info, void*) {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
@@ -114,7 +115,7 @@ void on_bus_error(int signal_number, siginfo_t* info, void*) {
         const std::uintptr_t base = slot.base.load();
         const std::size_t bytes = slot.bytes.load();
         if (bytes == 0 || address < base || address >= base + bytes) continue;
-        const std::uintptr_t page = address & ~(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
+        const std::uintptr_t page = address & ~(guard_page_size - 1);
         mmap(reinterpret_cast<void*>(page), base + bytes - page, PROT_READ | PROT_WRITE,
              MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         slot.cut.store(true);
@@ -128,6 +129,7 @@ void install_guard() {
     struct sigaction current {};
     sigaction(SIGBUS, nullptr, &current);
     if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == on_bus_error) return;
+    guard_page_size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     struct sigaction action {};
     action.sa_sigaction = on_bus_error;
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
@@ -214,7 +216,8 @@ std::atomic<bool> any_cut{false};
 
 // -------------------------------------------------------------- LedgerFile
 
-void LedgerFile::open(const std::string& name, std::size_t record_length, Kind kind, int location) {
+void LedgerFile::open(const std::string& name, std::size_t record_length, Kind kind, int location,
+                      std::initializer_list<const LedgerFile*> not_the_same_as) {
     close();
     int fd;
     if (kind == Kind::scratch) {
@@ -240,6 +243,13 @@ void LedgerFile::open(const std::string& name, std::size_t record_length, Kind k
         if (fstat(fd_, &st) != 0) fail_errno(location);
         if (!S_ISREG(st.st_mode)) platform::fail(platform::error::bad_file_name, location);
         if (kind_ == Kind::scratch && st.st_nlink != 1) platform::fail(platform::error::bad_file_name, location);
+        // Nor one of the books reached under another name (a book that is a
+        // symlink to this file), checked before anything is written.
+        for (const LedgerFile* other : not_the_same_as) {
+            struct stat book {};
+            if (other->fd_ >= 0 && fstat(other->fd_, &book) == 0 && book.st_dev == st.st_dev && book.st_ino == st.st_ino)
+                platform::fail(platform::error::bad_file_name, location);
+        }
         length_ = st.st_size;
         const auto kept = static_cast<std::int64_t>(record_length_) * account_range;
         if (kind_ == Kind::scratch && length_ > kept) {
@@ -386,18 +396,7 @@ void open_ledger_files(LedgerFiles& files, const LedgerName& name) {
     files.transactions.open(platform::resolve_name(name + ".TRN", location_open_transactions),
                             transaction_record_length, LedgerFile::Kind::streamed_book, location_open_transactions);
     files.scratch.open(platform::resolve_name(scratch_file_name, location_open_scratch), scratch_record_length,
-                       LedgerFile::Kind::scratch, location_open_scratch);
-    // The scratch file is ours alone: never one of the books under another name.
-    struct stat scratch {};
-    struct stat book {};
-    if (fstat(files.scratch.descriptor(), &scratch) != 0) fail_errno(location_open_scratch);
-    for (const LedgerFile* other : {&files.accounts, &files.transactions}) {
-        if (fstat(other->descriptor(), &book) != 0) fail_errno(location_open_scratch);
-        if (book.st_dev == scratch.st_dev && book.st_ino == scratch.st_ino) {
-            files.scratch.close();
-            platform::fail(platform::error::bad_file_name, location_open_scratch);
-        }
-    }
+                       LedgerFile::Kind::scratch, location_open_scratch, {&files.accounts, &files.transactions});
     try {
         files.transaction_count = files.transactions.whole_records();
     } catch (const platform::Failure& failure) {

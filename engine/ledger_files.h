@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -80,10 +81,12 @@ public:
     LedgerFile& operator=(const LedgerFile&) = delete;
     ~LedgerFile() { close(); }
 
-    void open(const std::string& name, std::size_t record_length, Kind kind, int location);
+    // A scratch file that is the same file (device and inode) as one of
+    // `not_the_same_as` is refused too.
+    void open(const std::string& name, std::size_t record_length, Kind kind, int location,
+              std::initializer_list<const LedgerFile*> not_the_same_as = {});
     void close() noexcept;
     bool is_open() const { return fd_ >= 0; }
-    int descriptor() const { return fd_; }
 
     std::int64_t length_bytes() const;  // measured now
     std::int64_t whole_records() const { return length_bytes() / static_cast<std::int64_t>(record_length_); }

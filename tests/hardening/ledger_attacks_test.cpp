@@ -83,6 +83,12 @@ TEST_F(LedgerAttacks, RefusedAsRunTimeFailuresWithNothingWritten) {
              fs::create_symlink("elsewhere/NEW.TRN", "11-11.TRN");
          },
          "elsewhere/NEW.TRN"},
+        {"account file a symlink to the scratch file",
+         [] {
+             fs::rename("11-11.ACC", "LEDGTEMP.DAT");
+             fs::create_symlink("LEDGTEMP.DAT", "11-11.ACC");
+         },
+         nullptr},
         {"transaction file a FIFO",
          [] {
              fs::remove("11-11.TRN");
@@ -112,6 +118,9 @@ TEST_F(LedgerAttacks, RefusedAsRunTimeFailuresWithNothingWritten) {
         }
         // The books and the file elsewhere are as they were, whatever name reached them.
         std::error_code ignored;
+        if (fs::is_symlink("11-11.ACC") && fs::is_regular_file("LEDGTEMP.DAT")) {
+            EXPECT_EQ(dir.read("LEDGTEMP.DAT"), accounts) << c.what << ": the books were written";
+        }
         if (fs::is_fifo("11-11.ACC") || fs::is_symlink("11-11.ACC")) fs::remove("11-11.ACC");
         if (fs::is_fifo("11-11.TRN") || fs::is_symlink("11-11.TRN")) fs::remove("11-11.TRN");
         if (!fs::exists("11-11.ACC")) dir.write("11-11.ACC", accounts);
