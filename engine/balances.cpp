@@ -234,6 +234,12 @@ Amount read_amount(const char* field, bool fast) {
 
 namespace {
 
+// A mapped page was found cut away: the failure of the file that was cut.
+[[noreturn, gnu::cold, gnu::noinline]] void fail_cut(const LedgerFiles& files) {
+    check_ledger_files(files);
+    platform::fail(platform::error::device_io_error, location_scratch_cut);
+}
+
 // One side of a transaction, as the rules above say: read the account's
 // record, read its scratch record, compute, store the scratch record.
 void post(LedgerFiles& files, std::string_view account_field, const Amount& amount, Side side, int location,
@@ -264,7 +270,10 @@ void post(LedgerFiles& files, std::string_view account_field, const Amount& amou
         std::memcpy(scratch_bytes, mapped, scratch_record_length);
     else
         files.scratch.read(n, scratch_bytes, location + step_read_scratch);
-    if (ledger_file_cut()) check_ledger_files(files);
+    // A page that was cut away read as zeros: fail before anything is stored
+    // from it. (A store into a page cut away is found here by the next
+    // update, or at the end of the pass.)
+    if (__builtin_expect(ledger_file_cut(), false)) fail_cut(files);
 
     char out[scratch_record_length];
     std::int64_t balance_cents;
@@ -295,7 +304,6 @@ void post(LedgerFiles& files, std::string_view account_field, const Amount& amou
     }
     if (mapped != nullptr) {
         std::memcpy(mapped, out, scratch_record_length);
-        if (ledger_file_cut()) check_ledger_files(files);
     } else {
         files.scratch.write(n, std::string_view(out, sizeof out), location + step_write_scratch);
     }
