@@ -211,6 +211,21 @@ TEST(LedgerFileCut, IsAFailureWithItsOwnLocationNotASignal) {
               std::make_pair(platform::error::device_io_error, engine::location_accounts_cut));
     engine::close_ledger_files(files);
 
+    // Cut before the balance computation reads it: the first update fails,
+    // and stores nothing from the page that is gone.
+    dir.write("11-11.ACC", accounts);
+    {
+        engine::LedgerFiles cut;
+        engine::open_ledger_files(cut, "11-11");
+        ASSERT_EQ(truncate("11-11.ACC", 0), 0);
+        test_support::VirtualDevice device;
+        screen::Console console{device};
+        engine::TotalsRegister totals;
+        EXPECT_EQ(failure_of([&] { engine::compute_balances(cut, engine::ReportMode::month, totals, console); }),
+                  std::make_pair(platform::error::device_io_error, engine::location_accounts_cut));
+        EXPECT_EQ(dir.read("LEDGTEMP.DAT"), std::string(10000, ' '));
+    }
+
     // The scratch file, cut after the balances were computed into its map:
     // the report's reads fail, and so do writes.
     dir.write("11-11.ACC", accounts);
