@@ -119,7 +119,7 @@ void on_bus_error(int signal_number, siginfo_t* info, void*) {
         mmap(reinterpret_cast<void*>(page), base + bytes - page, PROT_READ | PROT_WRITE,
              MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         slot.cut.store(true);
-        any_cut.store(true);
+        mapped_file_cut.store(true);
         return;
     }
     sigaction(signal_number, &previous_bus_action, nullptr);
@@ -157,7 +157,7 @@ void release_guard(int slot) {
     guard[slot].cut.store(false);
     bool cut = false;
     for (const GuardSlot& other : guard) cut = cut || other.cut.load();
-    any_cut.store(cut);
+    mapped_file_cut.store(cut);
 }
 
 [[noreturn]] void fail_errno(int location) { platform::fail(platform::error_from_errno(errno), location); }
@@ -212,7 +212,7 @@ int open_no_wait(const std::string& name, int flags) {
 
 }  // namespace
 
-std::atomic<bool> any_cut{false};
+std::atomic<bool> mapped_file_cut{false};
 
 // -------------------------------------------------------------- LedgerFile
 

@@ -142,8 +142,8 @@ inline constexpr int location_scratch_cut = 107;
 
 // True once a page of a mapped ledger file was found gone; the balance
 // computation checks it after each update.
-extern std::atomic<bool> any_cut;
-inline bool ledger_file_cut() { return any_cut.load(std::memory_order_relaxed); }
+extern std::atomic<bool> mapped_file_cut;
+inline bool ledger_file_cut() { return mapped_file_cut.load(std::memory_order_relaxed); }
 
 // The three files of a report, open together from the start of a run to its end.
 struct LedgerFiles {
