@@ -116,8 +116,9 @@ void on_bus_error(int signal_number, siginfo_t* info, void*) {
         const std::size_t bytes = slot.bytes.load();
         if (bytes == 0 || address < base || address >= base + bytes) continue;
         const std::uintptr_t page = address & ~(guard_page_size - 1);
-        mmap(reinterpret_cast<void*>(page), base + bytes - page, PROT_READ | PROT_WRITE,
-             MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mmap(reinterpret_cast<void*>(page), base + bytes - page, PROT_READ | PROT_WRITE,
+                 MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED)
+            break;  // no page to put there: the fault must end the program after all
         slot.cut.store(true);
         mapped_file_cut.store(true);
         return;
