@@ -1,8 +1,8 @@
 // The balance computation's whole-cents fast paths against its general path,
 // which reads every field with parse_number and writes every balance with
 // number_text: on random and edge-case books both must leave the same scratch
-// bytes, the same progress lines and the same failure (error and location).
-// The printouts follow from the scratch file and the account file alone.
+// bytes, the same progress lines, the same failure (error and location) and
+// the same printout of a report over the balances.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "engine/balances.h"
+#include "engine/report_commands.h"
+#include "engine/report_run.h"
 #include "platform/failure.h"
+#include "tests/support/recording_printer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
 
@@ -22,28 +25,37 @@ using test_support::TempDir;
 struct Outcome {
     std::string scratch;
     std::string screen;
+    std::string printed;
     int error_number = 0;
     int error_location = 0;
 };
 
+// Computes the balances by one path and, when that succeeds, runs a report
+// that prints every account's balance and a total of them all.
 Outcome run(const TempDir& dir, ReportMode mode, bool fast) {
     std::remove("LEDGTEMP.DAT");
     test_support::VirtualDevice device;
     screen::Console console{device};
-    TotalsRegister totals;
+    test_support::RecordingPrinter printer_device;
+    PrinterChannel printer{printer_device};
+    ReportEnvironment environment{console, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; }};
     Outcome out;
     {
-        LedgerFiles files;
+        ReportState state;
         try {
-            open_ledger_files(files, "11-11");
-            detail::compute_balances(files, mode, totals, console, fast);
+            open_ledger_files(state.files, "11-11");
+            detail::compute_balances(state.files, mode, state.totals, console, fast);
+            for (int row = 11; row <= 13; ++row) out.screen += console.row_text(row) + "\n";
+            state.report_file.open("DIFF.REP", 0);
+            interpret_report(state, environment);
         } catch (const platform::Failure& failure) {
             out.error_number = failure.error_number;
             out.error_location = failure.error_location;
         }
+        close_all_files(state);
     }
     out.scratch = dir.read("LEDGTEMP.DAT");
-    for (int row = 11; row <= 13; ++row) out.screen += console.row_text(row) + "\n";
+    out.printed = printer_device.printed;
     return out;
 }
 
@@ -51,6 +63,11 @@ void expect_same(const std::string& accounts, const std::string& transactions, c
     TempDir dir;
     dir.write("11-11.ACC", accounts);
     dir.write("11-11.TRN", transactions);
+    std::string report;
+    for (int n = 1; n <= 14; ++n)
+        report += "PA," + std::to_string(n) + ",#########.##\r\nAA," + std::to_string(n) + ",1\r\nLF\r\n";
+    report += "PTL,1,############.###\r\nLF\r\n";
+    dir.write("DIFF.REP", report);
     for (ReportMode mode : {ReportMode::month, ReportMode::year_to_date}) {
         const Outcome fast = run(dir, mode, true);
         const Outcome reference = run(dir, mode, false);
@@ -58,6 +75,8 @@ void expect_same(const std::string& accounts, const std::string& transactions, c
         ASSERT_EQ(fast.error_location, reference.error_location) << what;
         ASSERT_EQ(fast.screen, reference.screen) << what;
         ASSERT_EQ(fast.scratch, reference.scratch) << what;
+        ASSERT_EQ(fast.printed, reference.printed) << what;
+        if (reference.error_number == 0) ASSERT_FALSE(reference.printed.empty()) << what;
     }
 }
 
