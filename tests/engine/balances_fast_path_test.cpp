@@ -76,7 +76,9 @@ void expect_same(const std::string& accounts, const std::string& transactions, c
         ASSERT_EQ(fast.screen, reference.screen) << what;
         ASSERT_EQ(fast.scratch, reference.scratch) << what;
         ASSERT_EQ(fast.printed, reference.printed) << what;
-        if (reference.error_number == 0) ASSERT_FALSE(reference.printed.empty()) << what;
+        if (reference.error_number == 0) {
+            ASSERT_FALSE(reference.printed.empty()) << what;
+        }
     }
 }
 
