@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "platform/directory.h"
+#include "platform/files.h"
 #include "platform/failure.h"
 
 namespace engine {

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
 
 namespace engine {
 
@@ -141,7 +140,7 @@ inline constexpr int location_transactions_cut = 106;
 inline constexpr int location_scratch_cut = 107;
 
 // True once a page of a mapped ledger file was found gone; the balance
-// computation checks it after each update.
+// computation checks it in each update.
 extern std::atomic<bool> mapped_file_cut;
 inline bool ledger_file_cut() { return mapped_file_cut.load(std::memory_order_relaxed); }
 
