@@ -31,7 +31,6 @@ constexpr int location_ytd_write_scratch = 234;
 // the cent being taken in single precision as the old program held it.
 constexpr double blank_limit = static_cast<double>(0.01f);
 
-
 // A progress counter at (row, 38): format_number of its value, rewritten for
 // every record. It counts on from 1 in its own digits, and writes only the
 // digits that changed, with the trailing space, so the screen, and where the
