@@ -13,9 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "engine/balances.h"
 #include "engine/ledger_files.h"
@@ -164,6 +168,51 @@ TEST_F(LedgerAttacks, AHugeLeftoverScratchFileIsCutToItsRecords) {
     EXPECT_NE(printout.find("0.00"), std::string::npos) << printout;
     EXPECT_EQ(printout.find("12345.67"), std::string::npos) << printout;
     EXPECT_EQ(files(), before);
+}
+
+// The account file cut to nothing while a long report reads the account
+// names from its map: the run ends at once with device I/O error at the
+// account file's location (status 4), where it used to die of SIGBUS.
+TEST_F(LedgerAttacks, AnAccountFileCutDuringTheReportIsAFailure) {
+    std::string report;
+    for (int i = 0; i < 300000; ++i) report += "PH," + std::to_string(i % 40 + 1) + "\r\n";
+    dir.write("ATTACK.REP", report);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int out = open("TRACE.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open("ERRORS.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        const std::string program = hardening::quorvel_program();
+        execl(program.c_str(), program.c_str(), "run", "--ledger", "11-11", "--report", "ATTACK", "--printer",
+              "OUT.PRN", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Once the printout has begun (each command is written through at once),
+    // the report is reading names; cut the file then.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto printed = [] {
+        struct stat st {};
+        return stat("OUT.PRN", &st) == 0 ? st.st_size : 0;
+    };
+    while (printed() < 4096 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(truncate("11-11.ACC", 0), 0);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the run did not end";
+    }
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), run_time_failure) << dir.read("ERRORS.OUT");
+    const std::string errors = dir.read("ERRORS.OUT");
+    EXPECT_NE(errors.find(platform::error_name(platform::error::device_io_error)), std::string::npos) << errors;
+    EXPECT_NE(errors.find(std::to_string(engine::location_accounts_cut)), std::string::npos) << errors;
 }
 
 std::pair<int, int> failure_of(const std::function<void()>& step) {
