@@ -42,6 +42,10 @@ int interactive_program() {
     try {
         terminal::TerminalDevice device;
         return shell::run_program(device);
+    } catch (const terminal::UnusableTerminal& e) {
+        // Like a missing terminal: the program cannot be used here, nothing was done.
+        std::fprintf(stderr, "quorvel: %s\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quorvel: %s\n", e.what());
         return 1;

@@ -11,7 +11,7 @@ namespace shell {
 
 Program::Program(screen::ConsoleDevice& device, platform::PrinterDevice& printer_device,
                  std::function<platform::DateTime()> clock_source)
-    : console(device), printer(printer_device), clock(std::move(clock_source)), trap(general_trap()) {}
+    : console(device), watched_printer(printer_device, console), printer(watched_printer), clock(std::move(clock_source)), trap(general_trap()) {}
 
 Step run_step(Program& program, Step step) {
     switch (step) {

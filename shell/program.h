@@ -16,6 +16,7 @@
 #include "screen/console.h"
 #include "screen/console_device.h"
 #include "shell/error_traps.h"
+#include "shell/printer_watch.h"
 #include "shell/step.h"
 
 namespace shell {
@@ -27,6 +28,7 @@ struct Program {
     Program& operator=(const Program&) = delete;
 
     screen::Console console;
+    PrinterWatch watched_printer;  // the printer device, watched for the waits it makes
     engine::PrinterChannel printer;
     std::function<platform::DateTime()> clock;
 
