@@ -382,6 +382,12 @@ void LedgerFile::read_run(std::int64_t first, std::int64_t count, char* out, int
 
 std::int64_t LedgerFile::write_blank_records(std::int64_t count, int& error_number) {
     error_number = 0;
+    // A leftover that already holds the records is blanked in its map: no
+    // write, so nothing a file-size limit or a full disk could refuse.
+    if (mapped_records_ >= count) {
+        std::memset(map_, ' ', static_cast<std::size_t>(count) * record_length_);
+        return count;
+    }
     const std::string blanks(static_cast<std::size_t>(count) * record_length_, ' ');
     const std::size_t done = write_at(fd_, blanks.data(), blanks.size(), 0, error_number);
     length_ = std::max(length_, static_cast<std::int64_t>(done));

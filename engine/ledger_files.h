@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 
 namespace engine {
 
@@ -86,6 +88,8 @@ public:
               std::initializer_list<const LedgerFile*> not_the_same_as = {});
     void close() noexcept;
     bool is_open() const { return fd_ >= 0; }
+    // The open file's identity; nullopt when closed.
+    std::optional<platform::FileIdentity> identity() const { return platform::regular_file_identity(fd_); }
 
     std::int64_t length_bytes() const;  // measured now
     std::int64_t whole_records() const { return length_bytes() / static_cast<std::int64_t>(record_length_); }
