@@ -62,28 +62,36 @@ TEST(Amounts, RefusedForms) {
 }
 
 // A field text has at most 10 characters and reads back through the report's
-// number reading to the cent; where no such text exists there is none, and
-// a report could not store it.
+// number reading to the cent; where no such text exists there is none, and a
+// report could not store it. The limits are the report's own: a positive value
+// may use the sign position, a negative one may not.
 TEST(Amounts, LedgerFieldLimits) {
     const struct {
         Cents cents;
         const char* text;  // nullptr: no 10-character text
     } cases[] = {
-        {45218, "    452.18"},           {-98500, "   -985.00"},       {99999999, " 999999.99"},
-        {-99999999, "-999999.99"},       {100000001, nullptr},         {999999999 * Cents{100}, " 999999999"},
-        {1000000000 * Cents{100}, "       1E9"}, {1000000001 * Cents{100}, nullptr},
-        {-999999999 * Cents{100}, "-999999999"}, {0, "      0.00"},
+        {45218, "    452.18"},         {-98500, "   -985.00"},       {0, "      0.00"},
+        {99999999, " 999999.99"},      {-99999999, "-999999.99"},   {-100000001, nullptr},
+        {100000001, "1000000.01"},     {999999999, "9999999.99"},   {1000000001, nullptr},
+        {999999999900, "9999999999"},  {1000000000100, nullptr},    {-999999999 * Cents{100}, "-999999999"},
     };
     for (const auto& c : cases) {
         const auto text = ledger_field_text(c.cents);
+        EXPECT_EQ(fits_balance_field(c.cents), c.text != nullptr) << c.cents;
         if (c.text == nullptr) {
             EXPECT_FALSE(text) << c.cents << " gave " << text.value_or("");
-            EXPECT_FALSE(fits_balance_field(c.cents)) << c.cents;
             continue;
         }
         ASSERT_TRUE(text) << c.cents;
         EXPECT_EQ(*text, c.text) << c.cents;
         EXPECT_EQ(whole_cents(engine::parse_number(*text)), c.cents) << c.cents;
+    }
+    // Whole values past the digits go to an exponent form, which reads back too.
+    for (const Cents cents : {100000000000, 1000000000000}) {
+        const auto text = ledger_field_text(cents);
+        ASSERT_TRUE(text) << cents;
+        EXPECT_EQ(text->size(), 10u);
+        EXPECT_EQ(whole_cents(engine::parse_number(*text)), cents) << *text;
     }
 }
 

@@ -37,7 +37,7 @@ TEST(LedgerCheck, NamesWhatAReportMisreads) {
         {account("RENT", 'E', "12x4.5"), "", {"T.ACC record 3: the stored balance '12x4.5' reads only in part: a report reads 12.00"}},
         {account("RENT", 'E', "abc"), "", {"T.ACC record 3: the stored balance 'abc' is no number: a report reads 0"}},
         {account("RENT", 'e', ""), "", {"T.ACC record 3: the type letter is 'e', none of A L C I E H S T G: debits and credits both subtract and the year to date leaves it out"}},
-        {account("RENT", 'E', "9999999.99"), "", {"T.ACC record 3: the stored balance '9999999.99' has no 10-character text to the cent: a year-to-date report fails on it"}},
+        {account("RENT", 'E', "9999999.99"), "", {}},  // a positive value may take the sign's place
         {account("RENT", 'E', "1E999"), "", {"T.ACC record 3: the stored balance '1E999' has no 10-character text to the cent: a year-to-date report fails on it"}},
         {account("RENT", 'E', "  1.5E3"), transaction("11-02-11", " 3", "  002", "1.25E2"), {}},
         {"", transaction("11-02-11", " 1500", "    2", "1"), {"T.TRN record 2: the debit account '1500' is not an account number 1-1000"}},
@@ -48,7 +48,7 @@ TEST(LedgerCheck, NamesWhatAReportMisreads) {
         {"", transaction("11-02-11", "   1x", "    2", "1"), {"T.TRN record 2: the debit account '1x' reads only in part: a report reads 1.00"}},
         {"", transaction("11-02-11", "    1", "    2", "12x4.5"), {"T.TRN record 2: the amount '12x4.5' reads only in part: a report reads 12.00"}},
         {"", transaction("11-02-11", "    1", "    2", "12E"), {"T.TRN record 2: the amount '12E' reads only in part: a report reads 12.00"}},
-        {"", transaction("11-02-11", "    1", "    2", "9999999.99"), {"T.TRN record 2: the amount '9999999.99' has no 10-character text to the cent: a report fails on it"}},
+        {"", transaction("11-02-11", "    1", "    2", "  -1E400"), {"T.TRN record 2: the amount '-1E400' has no 10-character text to the cent: a report fails on it"}},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -89,11 +89,11 @@ TEST(LedgerWriter, RefusesWhatAReportCannotHold) {
         int line;
         const char* problem;
     } cases[] = {
-        {"2026-02-01 x\n    Assets:Cash  $1,000,000.01\n    Income:Sales\n", 1, "the amount 1000000.01 has no 10-character text"},
-        {"2026-02-01 x\n    Assets:Cash  $600,000.00\n    Income:Sales\n2026-02-02 y\n    Assets:Cash  $400,000.01\n    Income:Sales\n",
-         4, "account 10 reaches a balance of 1000000.01"},
-        {"2026-01-01 x\n    Assets:Cash  $999,999.99\n    Income:Sales\n2026-01-02 y\n    Assets:Cash  $0.02\n    Income:Sales\n",
-         0, "has a balance of 1000000.01"},
+        {"2026-02-01 x\n    Assets:Cash  $10,000,000.01\n    Income:Sales\n", 1, "the amount 10000000.01 has no 10-character text"},
+        {"2026-02-01 x\n    Assets:Cash  $-600,000.00\n    Income:Sales\n2026-02-02 y\n    Assets:Cash  $-400,000.01\n    Income:Sales\n",
+         4, "account 11 reaches a balance of -1000000.01"},
+        {"2026-01-01 x\n    Assets:Cash  $-999,999.99\n    Income:Sales\n2026-01-02 y\n    Assets:Cash  $-0.02\n    Income:Sales\n",
+         0, "has a balance of -1000000.01"},
         {"2026-02-01 x\n    Heading:Shop  $1\n    Assets:Cash\n", 2, "has type letter H: a report would not follow its postings"},
     };
     // A record that debits and credits one account leaves it where it was, so
