@@ -25,11 +25,11 @@ bool find_regular(const std::string& name, std::string& found) {
 
 LedgerReader::LedgerReader(const engine::LedgerName& name) {
     if (!find_regular(name + ".ACC", account_file_)) throw Refusal(name + ".ACC", 0, "no such account file");
-    accounts_.open(account_file_, engine::account_record_length, platform::RecordFile::Access::read_only,
+    accounts_.open(account_file_, engine::account_record_length, engine::LedgerFile::Kind::mapped_book,
                    location_open_accounts);
     if (find_regular(name + ".TRN", transaction_file_)) {
         transactions_.open(transaction_file_, engine::transaction_record_length,
-                           platform::RecordFile::Access::read_only, location_open_transactions);
+                           engine::LedgerFile::Kind::streamed_book, location_open_transactions);
     } else {
         transaction_file_ = name + ".TRN";
     }

@@ -3,13 +3,14 @@
 // without regard to case as the reports find them, and never created (a
 // report run creates a missing transaction file; these commands take it as a
 // month without transactions). A name that is not a regular file is refused
-// before it is opened, so a FIFO never blocks.
+// before it is opened, so a FIFO never blocks; the files are opened as a
+// report opens them (engine::LedgerFile), so one cut while it is read fails
+// with a message and never ends the program with a signal.
 
 #include <cstdint>
 #include <string>
 
 #include "engine/ledger_files.h"
-#include "platform/files.h"
 
 namespace books {
 
@@ -36,8 +37,8 @@ public:
 private:
     std::string account_file_;
     std::string transaction_file_;
-    platform::RecordFile accounts_;
-    platform::RecordFile transactions_;
+    engine::LedgerFile accounts_;
+    engine::LedgerFile transactions_;
 };
 
 }  // namespace books
