@@ -10,6 +10,9 @@
 #include <cstring>
 #include <exception>
 
+#include "commands/check.h"
+#include "commands/export.h"
+#include "commands/import.h"
 #include "commands/render.h"
 #include "commands/run.h"
 #include "shell/shell.h"
@@ -27,6 +30,9 @@ struct Subcommand {
 constexpr Subcommand subcommands[] = {
     {"run", "run one report without menus", commands::run_batch},
     {"render", "lay out a printout as PDF or text", commands::render_command},
+    {"import", "make a month's books from a journal or CSV file", commands::import_command},
+    {"export", "write a month's books as a journal", commands::export_command},
+    {"check", "list what a report would misread in the books", commands::check_command},
 };
 
 void print_usage(std::FILE* out) {

@@ -11,5 +11,5 @@
 //   550-599  printer channel and printer device
 //   600-699  main menu, quit and report dialog
 //   700-799  instruction printing
-//   800-899  batch mode and printout rendering
+//   800-899  batch mode and printout rendering; 860-879 import, export and check
 //   900-999  start-up, title screen and the terminal

@@ -1,0 +1,39 @@
+#pragma once
+// Account names between the journal and the account file. The journal names
+// an account by its path ("Assets:Bank:First National Checking"), in UTF-8;
+// the account file holds a 25-character name in code page 437, printed as it
+// stands. A new account's name is the path's last part in capitals.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace books {
+
+inline constexpr std::size_t account_name_width = 25;
+
+// The nine type letters a report knows; any other character is none of them.
+// Of the nine, A L C I E are the ones whose balances follow double entry
+// (debits add for A and E, credits for L, C and I); H S T G lose on both sides.
+inline constexpr std::string_view type_letters = "ALCIEHSTG";
+inline bool is_type_letter(char letter) { return letter != '\0' && type_letters.find(letter) != std::string_view::npos; }
+inline bool is_balance_letter(char letter) { return letter != '\0' && type_letters.substr(0, 5).find(letter) != std::string_view::npos; }
+
+// The type letter that a top-level name gives: assets A, liabilities L,
+// equity or capital C, income or revenue I, expenses E, without regard to
+// case and in the singular too; nullopt for any other name.
+std::optional<char> type_letter_of_top_level(std::string_view top_level);
+std::string_view top_level_of(std::string_view account);
+std::string_view last_part_of(std::string_view account);
+
+// UTF-8 to code page 437, character by character; nullopt when a character has
+// no code page 437 form or the text is not UTF-8, with that character (or the
+// bad bytes) in `offending`.
+std::optional<std::string> cp437_of(std::string_view utf8, std::string& offending);
+
+// The capitals of a code page 437 text: a-z and the accented letters whose
+// capitals code page 437 has (e to E acute, n tilde, a and o umlaut, ...);
+// the other letters stay as they are.
+std::string capitals(std::string_view cp437);
+
+}  // namespace books

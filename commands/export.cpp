@@ -1,0 +1,160 @@
+// quorvel export: the month's ledger files out as a journal.
+#include "commands/export.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "books/accounts_file.h"
+#include "books/journal.h"
+#include "books/journal_writer.h"
+#include "books/ledger_reader.h"
+#include "books/text_files.h"
+#include "platform/directory.h"
+#include "platform/failure.h"
+
+namespace commands {
+namespace {
+
+constexpr int exit_done = 0;
+constexpr int exit_refused = 1;
+constexpr int exit_usage = 2;
+
+constexpr const char* usage_text =
+    "usage: quorvel export --ledger MM-YY [--month YYYY-MM] [--accounts ACCOUNTS.csv] [-o FILE]\n"
+    "\n"
+    "Writes the books MM-YY.ACC and MM-YY.TRN of the current directory as a journal\n"
+    "that ledger-cli and hledger read (UTF-8): the accounts with their numbers, an\n"
+    "opening transaction on the day before the month from the stored balances, and\n"
+    "one transaction a record.\n"
+    "  --ledger MM-YY     the books\n"
+    "  --month YYYY-MM    their month (default: from the name; 11-11 is 2011-11)\n"
+    "  --accounts FILE    name the accounts as the accounts file of an import does\n"
+    "                     (Assets:Bank:Checking), not by their type letter and printed name\n"
+    "  -o, --output FILE  write the journal to FILE (default: the standard output)\n"
+    "\n"
+    "Over all dates the journal's balances are a report's year-to-date figures, from\n"
+    "the month's first day its month figures, for every account of type A, L, C, I\n"
+    "and E (ledger-cli shows L, C and I with the sign turned). Accounts of the other\n"
+    "type letters are named in a warning. Exit status: 0 done, 1 refused, 2 usage error.\n";
+
+struct ExportOptions {
+    std::string ledger;
+    std::optional<books::Month> month;
+    std::string output;
+    std::string accounts;
+    bool help = false;
+};
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "quorvel export: %s\n", message.c_str());
+    std::fputs("Try 'quorvel export --help'.\n", stderr);
+    return exit_usage;
+}
+
+std::optional<std::string> parse_options(int argc, char** argv, ExportOptions& options) {
+    static const option long_options[] = {
+        {"ledger", required_argument, nullptr, 'l'}, {"month", required_argument, nullptr, 'm'},
+        {"output", required_argument, nullptr, 'o'}, {"accounts", required_argument, nullptr, 'a'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const int c = getopt_long(argc, argv, "-:ho:", long_options, nullptr);
+        if (c == -1) break;
+        const std::string value = optarg != nullptr ? optarg : "";
+        switch (c) {
+        case 1: return "unknown argument '" + value + "'";
+        case 'l':
+            if (value.empty() || !platform::is_bare_name(value)) return "--ledger takes a name such as 11-11, not '" + value + "'";
+            options.ledger = value;
+            break;
+        case 'm':
+            options.month = books::parse_month(value);
+            if (!options.month) return "--month is YYYY-MM, not '" + value + "'";
+            break;
+        case 'o':
+            if (value.empty()) return "-o needs a file name";
+            options.output = value;
+            break;
+        case 'a':
+            if (value.empty()) return "--accounts needs a file name";
+            options.accounts = value;
+            break;
+        case 'h': options.help = true; break;
+        case ':': return std::string(argv[optind - 1]) + " needs a value";
+        default: return "unknown argument '" + std::string(argv[optind - 1]) + "'";
+        }
+    }
+    if (options.help) return std::nullopt;
+    if (options.ledger.empty()) return "--ledger MM-YY is required";
+    if (!options.month) options.month = books::month_of_ledger_name(options.ledger);
+    if (!options.month) return "'" + options.ledger + "' names no month: give --month YYYY-MM";
+    return std::nullopt;
+}
+
+// True when `output` is one of the ledger's own files, which are never written.
+bool is_ledger_file(const std::string& output, const books::LedgerReader& books) {
+    std::string found;
+    if (!books::name_taken(output, found)) return false;
+    return found == books.account_file() || found == books.transaction_file();
+}
+
+int run_export(const ExportOptions& options) {
+    const books::LedgerReader books(options.ledger);
+    if (!options.output.empty() && is_ledger_file(options.output, books))
+        throw books::Refusal(options.output, 0, "is the books themselves; they are never written");
+    std::vector<std::string> warnings;
+    std::map<int, std::string> journal_names;
+    if (!options.accounts.empty()) {
+        // An account of the file keeps its journal name where the books give it the same type letter.
+        for (const books::ChartAccount& a :
+             books::read_accounts_file(books::read_text_file(options.accounts), options.accounts)) {
+            if (a.account.empty()) continue;
+            if (books.account(a.number).type_letter == a.type_letter) journal_names[a.number] = a.account;
+            else
+                warnings.push_back(options.accounts + ":" + std::to_string(a.line) + ": account " +
+                                   std::to_string(a.number) + " has another type letter in " + books.account_file() +
+                                   "; exported under its printed name");
+        }
+    }
+    std::ostringstream journal;
+    books::write_journal(books, *options.month, journal, warnings, journal_names);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "quorvel export: warning: %s\n", warning.c_str());
+    const std::string text = journal.str();
+    if (options.output.empty() || options.output == "-") {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+            throw books::Refusal("standard output", 0, "cannot be written");
+    } else {
+        books::replace_file(options.output, text);
+    }
+    return exit_done;
+}
+
+}  // namespace
+
+int export_command(int argc, char** argv) {
+    ExportOptions options;
+    if (const auto problem = parse_options(argc, argv, options)) return usage_error(*problem);
+    if (options.help) {
+        std::fputs(usage_text, stdout);
+        return exit_done;
+    }
+    try {
+        return run_export(options);
+    } catch (const books::Refusal& refusal) {
+        std::fprintf(stderr, "quorvel export: %s\n", refusal.what());
+    } catch (const platform::Failure& failure) {
+        std::fprintf(stderr, "quorvel export: %s\n", failure.what());
+    }
+    return exit_refused;
+}
+
+}  // namespace commands

@@ -1,0 +1,177 @@
+// quorvel import: a journal or a CSV file in, the month's ledger files out.
+#include "commands/import.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "books/accounts_file.h"
+#include "books/chart.h"
+#include "books/csv_reader.h"
+#include "books/journal_reader.h"
+#include "books/ledger_writer.h"
+#include "books/text_files.h"
+#include "platform/directory.h"
+#include "platform/failure.h"
+
+namespace commands {
+namespace {
+
+constexpr int exit_done = 0;
+constexpr int exit_refused = 1;
+constexpr int exit_usage = 2;
+
+constexpr const char* usage_text =
+    "usage: quorvel import FILE --month YYYY-MM [--ledger MM-YY] [--accounts ACCOUNTS.csv]\n"
+    "                      [--year-start MM] [--force]\n"
+    "\n"
+    "Makes the books of one month, MM-YY.ACC and MM-YY.TRN in the current directory,\n"
+    "from a journal of ledger-cli or hledger, or from a CSV file (a FILE ending in .csv\n"
+    "with the header date,debit,credit,amount,description).\n"
+    "  --month YYYY-MM     the month: its transactions become MM-YY.TRN; the postings\n"
+    "                      before it become the stored balances of MM-YY.ACC\n"
+    "  --ledger MM-YY      the name of the books (default: from the month; 2011-11 gives 11-11)\n"
+    "  --accounts FILE     the accounts file: number,type,name,account a row (default\n"
+    "                      ACCOUNTS.csv); read when it exists, so the numbers stay the same\n"
+    "                      from month to month, and written back with the new accounts\n"
+    "  --year-start MM     the first month of the fiscal year (default 01): income and\n"
+    "                      expense accounts add up from its first day\n"
+    "  --force             replace books of the same name\n"
+    "\n"
+    "New accounts take their type letter from their top level (Assets A, Liabilities L,\n"
+    "Equity or Capital C, Income or Revenue I, Expenses E) and their name from their\n"
+    "last part, in capitals. In a report, mode M then gives the month's movement and\n"
+    "mode Y the year to date. Exit status: 0 done, 1 refused (the message names the\n"
+    "file and line), 2 usage error.\n";
+
+struct ImportOptions {
+    std::string file;
+    std::optional<books::Month> month;
+    std::string ledger;
+    std::string accounts = "ACCOUNTS.csv";
+    int year_start = 1;
+    bool force = false;
+    bool help = false;
+};
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "quorvel import: %s\n", message.c_str());
+    std::fputs("Try 'quorvel import --help'.\n", stderr);
+    return exit_usage;
+}
+
+bool ends_with_csv(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return end == ".csv";
+}
+
+// A message for the first argument that is wrong.
+std::optional<std::string> parse_options(int argc, char** argv, ImportOptions& options) {
+    static const option long_options[] = {
+        {"month", required_argument, nullptr, 'm'},  {"ledger", required_argument, nullptr, 'l'},
+        {"accounts", required_argument, nullptr, 'a'}, {"year-start", required_argument, nullptr, 'y'},
+        {"force", no_argument, nullptr, 'f'},        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    optind = 0;  // start afresh: GNU getopt reinitialises on 0
+    opterr = 0;
+    std::vector<std::string> files;
+    for (;;) {
+        const int c = getopt_long(argc, argv, "-:h", long_options, nullptr);
+        if (c == -1) break;
+        const std::string value = optarg != nullptr ? optarg : "";
+        switch (c) {
+        case 1: files.push_back(value); break;
+        case 'm':
+            options.month = books::parse_month(value);
+            if (!options.month) return "--month is YYYY-MM, not '" + value + "'";
+            break;
+        case 'l':
+            if (value.empty() || !platform::is_bare_name(value)) return "--ledger takes a name such as 11-11, not '" + value + "'";
+            options.ledger = value;
+            break;
+        case 'a':
+            if (value.empty()) return "--accounts needs a file name";
+            options.accounts = value;
+            break;
+        case 'y':
+            if (value.size() > 2 || value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(value) < 1 || std::stoi(value) > 12)
+                return "--year-start is a month 01-12, not '" + value + "'";
+            options.year_start = std::stoi(value);
+            break;
+        case 'f': options.force = true; break;
+        case 'h': options.help = true; break;
+        case ':': return std::string(argv[optind - 1]) + " needs a value";
+        default: return "unknown argument '" + std::string(argv[optind - 1]) + "'";
+        }
+    }
+    if (options.help) return std::nullopt;
+    if (files.size() != 1) return files.empty() ? "which journal or CSV file? (FILE is missing)" : "one FILE only, not " + std::to_string(files.size());
+    options.file = files.front();
+    if (!options.month) return "--month YYYY-MM is required";
+    if (options.ledger.empty()) options.ledger = books::ledger_name_of(*options.month);
+    return std::nullopt;
+}
+
+int run_import(const ImportOptions& options) {
+    const std::string text = books::read_text_file(options.file);
+    const books::Journal journal = ends_with_csv(options.file) ? books::read_csv_transactions(text, options.file)
+                                                               : books::read_journal(text, options.file);
+    std::string accounts_path;
+    std::vector<books::ChartAccount> known;
+    const bool have_accounts = books::name_taken(options.accounts, accounts_path);
+    if (have_accounts) known = books::read_accounts_file(books::read_text_file(accounts_path), accounts_path);
+    else accounts_path = options.accounts;
+    std::vector<std::string> notes;
+    const books::Chart chart = books::make_chart(known, journal, accounts_path, notes);
+    const books::MonthBooks month_books =
+        books::make_month_books(journal, chart, {*options.month, options.year_start});
+
+    std::string account_file = options.ledger + ".ACC";
+    std::string transaction_file = options.ledger + ".TRN";
+    for (std::string* name : {&account_file, &transaction_file}) {
+        std::string found;
+        if (!books::name_taken(*name, found)) continue;
+        if (!options.force) throw books::Refusal(found, 0, "exists; --force replaces it");
+        *name = found;
+    }
+    for (const std::string* name : {&accounts_path, &account_file, &transaction_file}) books::check_replaceable(*name);
+    for (const std::string& note : notes) std::fprintf(stderr, "quorvel import: %s\n", note.c_str());
+    // The accounts file first: should the books then fail to be written, it
+    // only holds numbers that the next import gives out the same way.
+    if (chart.accounts != known) books::replace_file(accounts_path, books::accounts_file_text(chart.accounts));
+    books::replace_file(account_file, books::account_file_bytes(month_books));
+    books::replace_file(transaction_file, books::transaction_file_bytes(month_books));
+    std::printf("%s: %zu account records; %s: %zu transaction records of %s; %s: %zu accounts\n", account_file.c_str(),
+                month_books.accounts.size(), transaction_file.c_str(), month_books.transactions.size(),
+                books::iso_text(*options.month).c_str(), accounts_path.c_str(), chart.accounts.size());
+    return exit_done;
+}
+
+}  // namespace
+
+int import_command(int argc, char** argv) {
+    ImportOptions options;
+    if (const auto problem = parse_options(argc, argv, options)) return usage_error(*problem);
+    if (options.help) {
+        std::fputs(usage_text, stdout);
+        return exit_done;
+    }
+    try {
+        return run_import(options);
+    } catch (const books::Refusal& refusal) {
+        std::fprintf(stderr, "quorvel import: %s\n", refusal.what());
+    } catch (const platform::Failure& failure) {
+        std::fprintf(stderr, "quorvel import: %s\n", failure.what());
+    }
+    return exit_refused;
+}
+
+}  // namespace commands

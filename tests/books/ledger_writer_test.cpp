@@ -1,0 +1,116 @@
+// The month's ledger files made from a journal: the stored balances before the
+// month by the type letter and the fiscal year, the month's records, and the
+// limits of a report's 10-character balances.
+#include "books/ledger_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "books/journal_reader.h"
+
+namespace {
+
+using namespace books;
+
+struct Made {
+    Chart chart;
+    MonthBooks books;
+};
+
+Made make(const std::string& text, ImportPeriod period, std::vector<ChartAccount> known = {}) {
+    const Journal journal = read_journal(text, "j.journal");
+    std::vector<std::string> notes;
+    Made made;
+    made.chart = make_chart(std::move(known), journal, "ACCOUNTS.csv", notes);
+    made.books = make_month_books(journal, made.chart, period);
+    return made;
+}
+
+const char* const year_journal =
+    "account Assets:Cash\naccount Liabilities:Card\naccount Equity:Opening\naccount Income:Sales\naccount Expenses:Rent\n"
+    "2025-06-30 Opening\n    Assets:Cash  $1,000.00\n    Equity:Opening\n"
+    "2025-08-01 Sales before a July fiscal year\n    Assets:Cash  $70.00\n    Income:Sales\n"
+    "2025-12-31 Sales of last calendar year\n    Assets:Cash  $30.00\n    Income:Sales\n"
+    "2026-01-15 Rent on the card\n    Expenses:Rent  $400.00\n    Liabilities:Card\n"
+    "2026-02-02 Split: rent and sales\n    Expenses:Rent  $100.00\n    Assets:Cash  $50.00\n    Income:Sales  $-150.00\n"
+    "2026-02-01 Pay the card, and a memo\n    Liabilities:Card  $400.00\n    Assets:Cash\n    (Assets:Cash)  $-2.50\n"
+    "2026-03-01 After the month\n    Assets:Cash  $9.00\n    Income:Sales\n";
+
+// A, L and C carry every posting before the month; I and E those since the
+// fiscal year began; the sign as the type letter takes it; after the month
+// nothing counts.
+TEST(LedgerWriter, StoredBalancesByTypeAndYear) {
+    const struct {
+        int year_start;
+        const char* stored[5];  // Cash, Card, Opening, Sales, Rent
+    } cases[] = {
+        {1, {"   1100.00", "    400.00", "   1000.00", "          ", "    400.00"}},
+        {7, {"   1100.00", "    400.00", "   1000.00", "    100.00", "    400.00"}},
+        {2, {"   1100.00", "    400.00", "   1000.00", "          ", "          "}},
+    };
+    for (const auto& c : cases) {
+        const Made made = make(year_journal, {{2026, 2}, c.year_start});
+        ASSERT_EQ(made.books.accounts.size(), 5u);
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_EQ(made.books.accounts[static_cast<std::size_t>(n - 1)].stored_balance, c.stored[n - 1])
+                << "year start " << c.year_start << ", account " << n;
+        EXPECT_EQ(made.books.accounts[0].account_name, "CASH                     ");
+        EXPECT_EQ(made.books.accounts[1].type_letter, 'L');
+    }
+}
+
+// The month's transactions become records in date order: two postings one
+// record, a split as records that post the same amounts, an unbalanced
+// virtual posting a one-sided record.
+TEST(LedgerWriter, RecordsOfTheMonth) {
+    const Made made = make(year_journal, {{2026, 2}, 1});
+    const std::string expected =
+        "02-01-26    2    1    400.00Pay the card, and a memo "
+        "02-01-26         1      2.50Pay the card, and a memo "
+        "02-02-26    5    4    100.00Split: rent and sales    "
+        "02-02-26    1    4     50.00Split: rent and sales    ";
+    EXPECT_EQ(transaction_file_bytes(made.books), expected);
+    EXPECT_EQ(account_file_bytes(made.books).size(), 5u * 36u);
+}
+
+// A gap in the numbers is a record of spaces, as a free slot is.
+TEST(LedgerWriter, GapsAreBlankRecords) {
+    const Made made = make("account Assets:Cash\n", {{2026, 1}, 1}, {{3, 'H', "MY SHOP", "", 2}});
+    EXPECT_EQ(account_file_bytes(made.books),
+              std::string(36, ' ') + std::string(36, ' ') + "MY SHOP                  H          " +
+                  "CASH                     A          ");
+}
+
+// Limits are refusals, never cuts: an amount, a stored balance or a running
+// balance with no 10-character text; postings to an account whose type letter
+// subtracts on both sides.
+TEST(LedgerWriter, RefusesWhatAReportCannotHold) {
+    const struct {
+        std::string text;
+        int line;
+        const char* problem;
+    } cases[] = {
+        {"2026-02-01 x\n    Assets:Cash  $10,000,000.01\n    Income:Sales\n", 1, "the amount 10000000.01 has no 10-character text"},
+        {"2026-02-01 x\n    Assets:Cash  $-600,000.00\n    Income:Sales\n2026-02-02 y\n    Assets:Cash  $-400,000.01\n    Income:Sales\n",
+         4, "account 11 reaches a balance of -1000000.01"},
+        {"2026-01-01 x\n    Assets:Cash  $-999,999.99\n    Income:Sales\n2026-01-02 y\n    Assets:Cash  $-0.02\n    Income:Sales\n",
+         0, "has a balance of -1000000.01"},
+        {"2026-02-01 x\n    Heading:Shop  $1\n    Assets:Cash\n", 2, "has type letter H: a report would not follow its postings"},
+    };
+    // A record that debits and credits one account leaves it where it was, so
+    // large amounts through it are no limit.
+    const Made made = make("2026-02-01 x\n    Assets:Cash  $600,000.01\n    Assets:Cash  $-600,000.01\n"
+                           "2026-02-02 y\n    Assets:Cash  $600,000.01\n    Assets:Cash  $-600,000.01\n",
+                           {{2026, 2}, 1});
+    EXPECT_EQ(made.books.transactions.size(), 2u);
+    for (const auto& c : cases) {
+        try {
+            make(c.text, {{2026, 2}, 1}, {{9, 'H', "SHOP", "Heading:Shop", 2}});
+            ADD_FAILURE() << "taken: " << c.text;
+        } catch (const Refusal& r) {
+            EXPECT_EQ(r.line(), c.line) << c.text << r.what();
+            EXPECT_NE(r.problem().find(c.problem), std::string::npos) << c.text << r.what();
+        }
+    }
+}
+
+}  // namespace
