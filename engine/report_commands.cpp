@@ -50,11 +50,13 @@ public:
 
     ReportOutcome run() {
         while (!reader_.at_end()) {
+            state_.command_line = reader_.line();
             const std::string item = reader_.read_item();
             state_.command_count += 1;
             console_.write_text(item);
             console_.write_text(" ");
             if (!execute(item)) {
+                state_.command_problem = item + " " + problem_;
                 report_command_error(state_, environment_);
                 return ReportOutcome::command_error;
             }
@@ -107,7 +109,7 @@ private:
             return true;
         case Command::PH: {
             const double a = reader_.read_number();
-            if (a < 1) return false;
+            if (a < 1) return refuse("has an account number below 1");
             const std::string name = account_name_of(state_.files, a);
             console_.write_text(screen::format_number(a));
             console_.write_text(" ");
@@ -126,7 +128,7 @@ private:
                 console_.end_line();
                 return true;
             }
-            return false;
+            return refuse("is no command");
         }
         return false;
     }
@@ -136,7 +138,9 @@ private:
         const double source = reader_.read_number();
         const double target = reader_.read_number();
         trace_numbers(source, target);
-        if (source < 1 || target < 1) return false;
+        if (source < 1 || target < 1)
+            return refuse(command == Command::AA || command == Command::SA ? "has an account or total number below 1"
+                                                                           : "has a total number below 1");
         TotalsRegister& totals = state_.totals;
         switch (command) {
         case Command::AA: totals.add_to_total(target, balance_of(state_.files, source)); break;
@@ -155,10 +159,16 @@ private:
         console_.write_text(" ");
         console_.write_text(format);
         console_.end_line();
-        if (n < 1 || format.find('#') == std::string::npos) return false;
+        if (n < 1) return refuse(account ? "has an account number below 1" : "has a total number below 1");
+        if (format.find('#') == std::string::npos) return refuse("has a format without #");
         const double value = account ? balance_of(state_.files, n) : state_.totals.total_value(n);
         printer_.print_using(format, value);
         return true;
+    }
+
+    bool refuse(const char* problem) {
+        problem_ = problem;
+        return false;
     }
 
     void trace_numbers(double n) {
@@ -178,6 +188,7 @@ private:
     screen::Console& console_;
     PrinterChannel& printer_;
     ReportReader reader_;
+    const char* problem_ = "";  // why execute refused the command
 };
 
 }  // namespace

@@ -50,6 +50,7 @@ int ReportReader::next() {
 bool ReportReader::at_end() { return peek() < 0; }
 
 void ReportReader::skip_line_end(int first) {
+    ++line_;
     if (first == '\r' && peek() == '\n') next();
 }
 

@@ -26,6 +26,8 @@ public:
     double read_number();
     std::string read_rest_of_line();
     bool at_end();
+    // The line of the file that the next read begins on, counting from 1.
+    int line() const { return line_; }
 
 private:
     int next();  // the next byte, consumed, or -1 at the end (byte 26 included)
@@ -36,6 +38,7 @@ private:
     platform::SequentialFile& file_;
     std::string held_;  // blanks read ahead after a comma and given back
     std::size_t held_position_ = 0;
+    int line_ = 1;
 };
 
 // The value of a numeric item: optional sign, digits with at most one decimal

@@ -28,6 +28,10 @@ struct ReportState {
     ReportMode mode = ReportMode::month;
     TotalsRegister totals;
     double command_count = 0;
+    // For messages outside the screen: the report file's line on which the last
+    // command read began, and what was wrong with a refused one ("XX is no command").
+    int command_line = 0;
+    std::string command_problem;
     LedgerFiles files;
     platform::SequentialFile report_file;
 };

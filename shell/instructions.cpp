@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/directory.h"
+#include "platform/installed_files.h"  // readable_file
 
 namespace shell {
 
@@ -16,11 +17,22 @@ constexpr int location_read_catalog = 721;
 
 enum class CopyEnd { finished, stopped };
 
+// The copy of a document to print: the current directory's when it can be read,
+// else the installed one; when neither can, the bare name, whose opening fails.
+std::string document_path(const Program& program, const std::string& name, int location) {
+    if (const auto local = platform::find_file(name); local && platform::readable_file(*local)) return *local;
+    if (program.installed_documents) {
+        const std::string installed = *program.installed_documents + "/" + name;
+        if (platform::readable_file(installed)) return installed;
+    }
+    return platform::resolve_name(name, location);
+}
+
 // Copies the document to the printer, looking for S before every line and once
 // more before the end of the document is noticed. Other keys are swallowed.
 CopyEnd copy_document(Program& program, std::string_view name, int open_location, int read_location) {
     const std::string file_name(name);
-    program.document.open(platform::resolve_name(file_name, open_location), open_location);
+    program.document.open(document_path(program, file_name, open_location), open_location);
     for (;;) {
         const std::string key = program.console.poll_key();
         if (key == "S" || key == "s") return CopyEnd::stopped;
