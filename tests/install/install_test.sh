@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The installed program, as a user gets it: `cmake --install` into a scratch
+# prefix, and the .deb of `cpack -G DEB` unpacked into a scratch root. In each
+# the installed program tells its versions, finds its own samples and
+# instructions (and not the source tree's), runs the sample balance sheet in a
+# folder made by `quorvel sample`, and its manual pages format without a warning.
+# Arguments: the build folder and the source folder.
+set -euo pipefail
+
+BUILD_DIR=$(cd "$1" && pwd)
+SOURCE_DIR=$(cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
+[[ -n $version ]] || fail "no project version in the build folder"
+
+# check_installed PREFIX: the installed tree under PREFIX (bin/, share/).
+check_installed() {
+    local prefix=$1 quorvel=$1/bin/quorvel
+    [[ -x $quorvel ]] || fail "$quorvel is missing"
+    for file in share/quorvel/INSTRUCT.DOC share/quorvel/CATALOG share/quorvel/11-11.ACC share/quorvel/11-11.TRN \
+        share/quorvel/BALANCE.REP share/man/man1/quorvel.1 share/man/man5/quorvel-report.5 \
+        share/bash-completion/completions/quorvel share/doc/quorvel/README.md share/doc/quorvel/LICENSE \
+        share/doc/quorvel/docs/report-language.md; do
+        [[ -f $prefix/$file ]] || fail "$prefix/$file is missing"
+    done
+    cmp -s "$prefix/share/doc/quorvel/LICENSE" "$SOURCE_DIR/LICENSE" || fail "the installed LICENSE differs"
+
+    for option in --version -V; do
+        "$quorvel" "$option" > "$work/version" || fail "$option failed"
+        grep -qx "quorvel $version" "$work/version" || fail "$option: $(cat "$work/version")"
+        grep -qF "vB.3" "$work/version" || fail "$option does not give the report system's vB.3"
+    done
+    # The installed copies are found beside bin/, whatever the prefix.
+    "$quorvel" --help > "$work/help"
+    grep -qF "$prefix/share/quorvel" "$work/help" || fail "--help does not name $prefix/share/quorvel: $(cat "$work/help")"
+    grep -qF QUORVEL_PRINTER "$work/help" || fail "--help does not name QUORVEL_PRINTER"
+
+    local try=$work/try-$(basename "$prefix")
+    "$quorvel" sample "$try" > "$work/sample.out" || fail "quorvel sample failed"
+    cmp -s "$try/INSTRUCT.DOC" "$prefix/share/quorvel/INSTRUCT.DOC" || fail "the sample folder's INSTRUCT.DOC"
+    [[ -w $try/11-11.ACC ]] || fail "the sample books are not the user's to change"
+    local status=0
+    (cd "$try" && "$quorvel" run --ledger 11-11 --report BALANCE --mode Y --printer BALANCE.PRN > trace.txt) ||
+        status=$?
+    [[ $status == 0 ]] || fail "the batch report ended with status $status"
+    grep -qaF "MILLBROOK HARDWARE" "$try/BALANCE.PRN" || fail "the printout has no heading"
+    grep -qF "PTL" "$try/trace.txt" || fail "no trace"
+    # A second sample into the same folder copies nothing.
+    status=0
+    "$quorvel" sample "$try" > /dev/null 2>&1 || status=$?
+    [[ $status == 2 ]] || fail "quorvel sample over an existing folder: status $status"
+
+    for page in "$prefix/share/man/man1/quorvel.1" "$prefix/share/man/man5/quorvel-report.5"; do
+        MANWIDTH=80 man --warnings -l "$page" > "$work/page.txt" 2> "$work/page.err" || fail "man -l $page failed"
+        [[ ! -s $work/page.err ]] || fail "man -l $page warns: $(cat "$work/page.err")"
+        grep -q "^NAME" "$work/page.txt" || fail "$page has no NAME section"
+    done
+    MANWIDTH=80 man -l "$prefix/share/man/man1/quorvel.1" > "$work/page.txt" 2>/dev/null
+    for section in SYNOPSIS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
+        grep -q "^$section" "$work/page.txt" || fail "quorvel(1) has no $section section"
+    done
+}
+
+# cmake --install into a scratch prefix.
+cmake --install "$BUILD_DIR" --prefix "$work/prefix" > /dev/null
+check_installed "$work/prefix"
+
+# cpack -G DEB, then the package unpacked into a scratch root.
+arch=$(dpkg --print-architecture)
+cpack --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$work/package" > "$work/cpack.out" 2>&1 ||
+    fail "cpack: $(cat "$work/cpack.out")"
+deb=$work/package/quorvel_${version}_${arch}.deb
+[[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work/package")"
+depends=$(dpkg-deb -f "$deb" Depends)
+# The libraries were worked out from the program: the C library and ncurses at least.
+for library in libc6 libstdc++6 libncursesw6 libcairo2; do
+    [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+dpkg-deb -x "$deb" "$work/root"
+check_installed "$work/root/usr"
+echo ok
