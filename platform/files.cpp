@@ -41,10 +41,13 @@ std::string disk_name(const std::string& name) {
 }
 
 // Opens and checks that the name is a regular file; -1 with errno set when the
-// system refuses the open itself.
+// system refuses the open itself. The open does not block: a FIFO or a device
+// in place of a file opens at once and is then refused as not a regular file,
+// where a plain open of a FIFO would wait for a writer for ever. O_NONBLOCK is
+// cleared again once the file is known to be regular.
 int try_open_regular(const std::string& name, int flags, int location) {
     int fd;
-    do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+    do fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat st {};
@@ -57,6 +60,8 @@ int try_open_regular(const std::string& name, int flags, int location) {
         ::close(fd);
         fail_on_file(error::bad_file_name, location, 0, "open", name);
     }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return fd;
 }
 
@@ -251,7 +256,7 @@ SequentialFile::~SequentialFile() { close(); }
 
 void SequentialFile::open(const std::string& name, int location) {
     close();
-    fd_ = open_regular(disk_name(name), O_RDONLY, location);
+    fd_ = open_regular_input(name, location);
     buffer_.clear();
     position_ = 0;
     eof_ = false;
@@ -317,9 +322,12 @@ std::string SequentialFile::read_line(int location) {
 
 // ----------------------------------------------------------------- functions
 
+int open_regular_input(const std::string& name, int location) {
+    return open_regular(disk_name(name), O_RDONLY, location);
+}
+
 void test_open_for_reading(const std::string& name, int location) {
-    const int fd = open_regular(disk_name(name), O_RDONLY, location);
-    ::close(fd);
+    ::close(open_regular_input(name, location));
 }
 
 void delete_file(const std::string& name, int location) {

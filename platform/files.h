@@ -76,7 +76,8 @@ public:
     SequentialFile& operator=(SequentialFile&& other) noexcept;
     ~SequentialFile();
 
-    // Opens an existing file for reading; a missing file is a failure.
+    // Opens an existing file for reading as open_regular_input does; a missing
+    // file or one that is not a regular file is a failure.
     void open(const std::string& name, int location);
     void close() noexcept;
     bool is_open() const { return fd_ >= 0; }
@@ -98,6 +99,13 @@ private:
     std::size_t position_ = 0;
     bool eof_ = false;
 };
+
+// Opens an existing file for reading and returns its descriptor (O_CLOEXEC).
+// The open never blocks: anything but a regular file (a FIFO, a device, a
+// directory) fails with bad file name, a missing file with file not found.
+// Every input of the program is opened this way or through RecordFile, which
+// applies the same test.
+int open_regular_input(const std::string& name, int location);
 
 // Tests whether a file can be opened for reading, as the dialog's existence
 // tests do: throws the failure of the opening, returns when it opened.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -286,6 +287,37 @@ TEST(Files, ExistenceTestAndDeletion) {
     platform::delete_file("BALANCE.REP", 2);
     EXPECT_FALSE(dir.exists("balance.rep"));
     EXPECT_EQ(failure_number([] { platform::delete_file("BALANCE.REP", 2); }), platform::error::file_not_found);
+}
+
+// Nothing but a regular file is an input, and finding that out never blocks: a
+// FIFO that no one writes, a device or a directory in place of a report,
+// document or ledger file is refused at once as a bad file name. A hang here
+// would end the test by its time limit.
+TEST(Files, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo("FIFO.REP", 0644), 0);
+    std::filesystem::create_directory("DIR.REP");
+    std::filesystem::create_symlink("/dev/zero", "ZERO.REP");
+    std::filesystem::create_symlink("FIFO.REP", "LINK.REP");
+    const auto bad = platform::error::bad_file_name;
+    for (const char* name : {"FIFO.REP", "DIR.REP", "ZERO.REP", "LINK.REP"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(failure_number([&] { ::close(platform::open_regular_input(name, 1)); }), bad);
+        EXPECT_EQ(failure_number([&] { platform::test_open_for_reading(name, 1); }), bad);
+        SequentialFile text;
+        EXPECT_EQ(failure_number([&] { text.open(name, 1); }), bad);
+        EXPECT_FALSE(text.is_open());
+        RecordFile records;
+        EXPECT_EQ(failure_number([&] { records.open(name, 36, RecordFile::Access::read_only, 1); }), bad);
+        EXPECT_EQ(failure_number([&] { records.open(name, 10, RecordFile::Access::read_write, 1); }), bad);
+        EXPECT_FALSE(records.is_open());
+    }
+    // A regular file opened this way reads with ordinary blocking reads.
+    dir.write("PLAIN.REP", "PH,1\r\n");
+    const int fd = platform::open_regular_input("PLAIN.REP", 1);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    ::close(fd);
 }
 
 }  // namespace
