@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The README's first report, key by key: every step checks that the README
+# still names the keys it presses, and the figures that the README names are
+# the ones the balance sheet prints. Then the README's render and batch
+# examples run as written, from a folder laid out like the checkout, and write
+# nothing outside its build/.
+source "$(dirname "$0")/shell_common.sh"
+
+README="$SOURCE_DIR/README.md"
+# A section of the README as one line, so a phrase may wrap anywhere in it.
+section() { sed -n "/^## $1/,/^## /p" "$README" | sed '$d'; }
+walk=$(section "A first report" | tr '\n' ' ' | tr -s ' ')
+says() { grep -qF -- "$1" <<<"$walk" || fail "the README's first report no longer says: $1"; }
+
+start_quorvel "$WORK/LPT1.PRN"
+says "The title screen asks for the monitor type: press **C** (colour)"
+wait_for "Enter monitor type:"
+send c
+wait_for "Print instructions"
+
+says "In the main menu press **P**."
+send P
+wait_for "Enter ledger file name (MM-YY ie 03-89):"
+
+says "Type **1 1 1 1**: the field puts in the dash and takes **11-11**"
+send 1 1 1 1
+wait_for "Enter report name:"
+
+says "The report files are listed. Type **BALANCE** and ENTER"
+capture | grep -qF "BALANCE.REP" || fail "the report files are not listed"
+type_text BALANCE
+send Enter
+wait_for "Month or Year to date (M/Y)?"
+
+says "Press **Y** for the balances of the year to date"
+send Y
+wait_for "Print instructions" 60
+[[ -s $WORK/LPT1.PRN ]] || fail "nothing was printed to LPT1.PRN"
+
+# The figures the README names, `NAME 1,234.56`, each on a line of the printout.
+"$QUORVEL" render "$WORK/LPT1.PRN" --text > "$WORK/pages.txt" || fail "render --text"
+mapfile -t figures < <(grep -oE "\`[A-Z][A-Z' ]* -?[0-9][0-9,]*\.[0-9]{2}\`" <<<"$walk" | tr -d '`')
+((${#figures[@]} >= 4)) || fail "the README names only ${#figures[@]} figures: ${figures[*]}"
+for figure in "${figures[@]}"; do
+    name=${figure% *}
+    amount=${figure##* }
+    grep -qE "^ *$name +$amount *\$" "$WORK/pages.txt" ||
+        fail "the printout has no line '$name ... $amount':"$'\n'"$(cat "$WORK/pages.txt")"
+done
+
+send q
+wait_for "Press ENTER to conclude program"
+send Enter
+[[ $(wait_exit) == 0 ]] || fail "the program did not end with status 0"
+
+# A folder laid out like the checkout: build/quorvel is the program under test.
+checkout=$WORK/checkout
+mkdir -p "$checkout/build/try"
+ln -s "$QUORVEL" "$checkout/build/quorvel"
+cp "$WORK/LPT1.PRN" "$checkout/build/try/LPT1.PRN"
+touch "$WORK/before"
+
+# The render example, as the README gives it (its comment left off).
+render=$(section "A first report" | grep -E '^    build/quorvel render ' | sed 's/#.*//')
+[[ -n $render ]] || fail "the README gives no render example"
+(cd "$checkout" && eval "$render") || fail "the render example failed: $render"
+[[ -s $checkout/build/try/printout.pdf ]] || fail "the render example wrote no build/try/printout.pdf: $render"
+
+# The batch example: the first code block of "Without the menus", line by line.
+batch=$(section "Without the menus" | awk '/^    /{inside=1; print substr($0, 5); next} inside{exit}')
+[[ $batch == *"quorvel run"* ]] || fail "the README's batch example has no quorvel run: $batch"
+(cd "$checkout" && set -e && eval "$batch") > "$WORK/batch.out" 2>&1 ||
+    fail "the batch example failed: $batch"$'\n'"$(cat "$WORK/batch.out")"
+printout=$(find "$checkout/build" -name '*.PRN' -newer "$WORK/before" | head -1)
+[[ -n $printout ]] || fail "the batch example printed nothing"
+grep -qaF "${figures[0]##* }" "$printout" || fail "the batch example's printout lacks ${figures[0]}"
+
+# Nothing was written outside build/.
+stray=$(find "$checkout" -newer "$WORK/before" -not -path "$checkout/build*" -print)
+[[ -z $stray ]] || fail "the examples wrote outside build/: $stray"
+echo "ok"
