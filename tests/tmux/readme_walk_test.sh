@@ -3,7 +3,8 @@
 # still names the keys it presses, and the figures that the README names are
 # the ones the balance sheet prints. Then the README's render and batch
 # examples run as written, from a folder laid out like the checkout, and write
-# nothing outside its build/.
+# nothing outside its build/. Last, the first report that INSTRUCT.DOC writes
+# step by step prints what INSTRUCT.DOC shows.
 source "$(dirname "$0")/shell_common.sh"
 
 README="$SOURCE_DIR/README.md"
@@ -78,4 +79,23 @@ grep -qaF "${figures[0]##* }" "$printout" || fail "the batch example's printout 
 # Nothing was written outside build/.
 stray=$(find "$checkout" -newer "$WORK/before" -not -path "$checkout/build*" -print)
 [[ -z $stray ]] || fail "the examples wrote outside build/: $stray"
+
+# INSTRUCT.DOC's first report: the report its steps write (the first three
+# indented blocks of its last section) prints what the fourth block shows.
+manual=$(tr -d '\r' < "$SOURCE_DIR/sample/INSTRUCT.DOC" | sed -n '/^17\. WRITING A FIRST REPORT/,$p')
+block() {
+    # An empty line inside a block belongs to it; text ends it.
+    awk -v want="$1" '
+        /^      / { if (!inside) { n++; inside = 1 } else if (n == want) printf "%s", held
+                    held = ""; if (n == want) print substr($0, 7); next }
+        /^$/      { if (inside) held = held "\n"; next }
+                  { inside = 0; held = "" }' <<<"$manual"
+}
+{ block 1; block 2; block 3; } | sed 's/$/\r/' > "$WORK/CASH.REP"
+block 4 > "$WORK/expected.txt"
+[[ -s $WORK/expected.txt ]] || fail "INSTRUCT.DOC shows no printout of its first report"
+(cd "$WORK" && "$QUORVEL" run --ledger 11-11 --report CASH --mode Y --printer CASH.PRN > /dev/null) ||
+    fail "INSTRUCT.DOC's first report does not run"
+"$QUORVEL" render "$WORK/CASH.PRN" --text | sed 's/ *$//' | head -n "$(wc -l < "$WORK/expected.txt")" > "$WORK/printed.txt"
+diff -u "$WORK/expected.txt" "$WORK/printed.txt" >&2 || fail "INSTRUCT.DOC's first report prints otherwise"
 echo "ok"
