@@ -41,11 +41,18 @@ check_installed() {
     grep -qF "$prefix/share/quorvel" "$work/help" || fail "--help does not name $prefix/share/quorvel: $(cat "$work/help")"
     grep -qF QUORVEL_PRINTER "$work/help" || fail "--help does not name QUORVEL_PRINTER"
 
+    grep -qF "Exit status" "$work/help" || fail "--help does not give the exit statuses"
+    "$quorvel" -h | cmp -s - "$work/help" || fail "-h is not --help"
+    local status=0
+    "$quorvel" --bogus > /dev/null 2>&1 || status=$?
+    [[ $status == 2 ]] || fail "an unknown option: status $status"
+
+    # "--" ends the program's options: the next word is the subcommand.
     local try=$work/try-$(basename "$prefix")
-    "$quorvel" sample "$try" > "$work/sample.out" || fail "quorvel sample failed"
+    "$quorvel" -- sample -- "$try" > "$work/sample.out" || fail "quorvel -- sample -- DIR failed"
     cmp -s "$try/INSTRUCT.DOC" "$prefix/share/quorvel/INSTRUCT.DOC" || fail "the sample folder's INSTRUCT.DOC"
     [[ -w $try/11-11.ACC ]] || fail "the sample books are not the user's to change"
-    local status=0
+    status=0
     (cd "$try" && "$quorvel" run --ledger 11-11 --report BALANCE --mode Y --printer BALANCE.PRN > trace.txt) ||
         status=$?
     [[ $status == 0 ]] || fail "the batch report ended with status $status"
@@ -55,6 +62,23 @@ check_installed() {
     status=0
     "$quorvel" sample "$try" > /dev/null 2>&1 || status=$?
     [[ $status == 2 ]] || fail "quorvel sample over an existing folder: status $status"
+
+    # The completion offers the subcommands, and the current directory's reports and ledgers.
+    local completions
+    completions=$(cd "$try" && PATH=$prefix/bin:$PATH bash -c '
+        source "$1"
+        complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); _quorvel; echo "${COMPREPLY[*]}"; }
+        complete_words quorvel ""
+        complete_words quorvel run --report ""
+        complete_words quorvel run -l ""
+        complete_words quorvel run --mo' _ "$prefix/share/bash-completion/completions/quorvel")
+    local -a offered
+    mapfile -t offered <<<"$completions"
+    for word in run render sample; do
+        [[ " ${offered[0]} " == *" $word "* ]] || fail "the completion does not offer $word: ${offered[0]}"
+    done
+    [[ " ${offered[1]} " == *" BALANCE INCOME TRIAL "* ]] || fail "the completion's reports: ${offered[1]}"
+    [[ ${offered[2]} == 11-11 && ${offered[3]} == --mode ]] || fail "the completion offers: $completions"
 
     for page in "$prefix/share/man/man1/quorvel.1" "$prefix/share/man/man5/quorvel-report.5"; do
         MANWIDTH=80 man --warnings -l "$page" > "$work/page.txt" 2> "$work/page.err" || fail "man -l $page failed"
