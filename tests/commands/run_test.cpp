@@ -127,6 +127,28 @@ TEST_F(BatchMode, ShortOptionsAndThePrinterOnStandardOutput) {
     EXPECT_FALSE(dir.exists("-"));
 }
 
+// A command error is named on standard error with the report file's line on
+// which the refused command began, whatever ends the lines, and its problem.
+TEST_F(BatchMode, CommandErrorsNameTheLineAndTheProblem) {
+    const struct {
+        const char* report;
+        const char* message;
+    } cases[] = {
+        {"LF\nLF\rXX\r\n", "line 3: XX is no command"},
+        {"AA,1,\r\n2\r\nlf", "line 3: lf is no command"},
+        {"REM,a, b\r\n\r\nPA,1,no hash\r\n", "line 3: PA has a format without #"},
+        {"AA,0,1", "line 1: AA has an account or total number below 1"},
+        {"PTL,1,#\r\nSTL,1,\r\n0\r\n", "line 2: STL has a total number below 1"},
+        {"PH,0.4", "line 1: PH has an account number below 1"},
+    };
+    for (const auto& c : cases) {
+        dir.write("TEST.REP", c.report);
+        const BatchRun run = quorvel(dir, "run --ledger 11-11 --report TEST --printer OUT.PRN");
+        EXPECT_EQ(run.status, 3) << c.report;
+        EXPECT_EQ(run.err, std::string("quorvel run: TEST.REP ") + c.message + "\n") << c.report;
+    }
+}
+
 // A failure on standard error names the file and the system's reason beside
 // BASIC's error number and location; one without a file of its own names the
 // report file and the line of its command.
