@@ -193,14 +193,16 @@ std::string failure_subject(const platform::Failure& failure, const engine::Repo
 // Turns the one failure of a step into the exit status; the single catch of the
 // batch mode. Files left open by a failed run are closed here, as the
 // interactive program's main menu closes them.
+// A failure of the step that names no file takes `subject` (the PDF of --pdf).
 template <typename Step>
-int exit_status_of(Step step, engine::ReportState* state) {
+int exit_status_of(Step step, engine::ReportState* state, const std::string& subject = "") {
     try {
         return step();
     } catch (const platform::Failure& failure) {
         if (state != nullptr) engine::close_all_files(*state);
         std::fflush(stdout);
-        const std::string message = platform::failure_message(failure, failure_subject(failure, state));
+        const std::string message =
+            platform::failure_message(failure, state != nullptr ? failure_subject(failure, state) : subject);
         std::fprintf(stderr, "quorvel run: %s\n", message.c_str());
         return exit_failure;
     }
@@ -291,7 +293,8 @@ int run_batch(int argc, char** argv) {
         &state);
     if (options.pdf) {
         const int rendered =
-            exit_status_of([&] { return render_printout(printer_path, printout_start, *options.pdf); }, nullptr);
+            exit_status_of([&] { return render_printout(printer_path, printout_start, *options.pdf); }, nullptr,
+                           "cannot lay out " + printer_path + " as " + *options.pdf);
         if (status == exit_finished) status = rendered;
     }
     return status;
