@@ -2,19 +2,17 @@
 # The installed program, as a user gets it: `cmake --install` into a scratch
 # prefix, and the .deb of `cpack -G DEB` unpacked into a scratch root. In each
 # the installed program tells its versions, finds its own samples and
-# instructions (and not the source tree's), runs the sample balance sheet in a
-# folder made by `quorvel sample`, and its manual pages format without a warning.
+# instructions (and not the source tree's), prints them for ! in a folder that
+# has none, runs the sample balance sheet in a folder made by `quorvel sample`,
+# completes names, and its manual pages format without a warning.
 # Arguments: the build folder and the source folder.
 set -euo pipefail
 
 BUILD_DIR=$(cd "$1" && pwd)
 SOURCE_DIR=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+tmux_socket="quorvel-install-$$-$RANDOM"
+# shellcheck source=../tmux/tmux_lib.sh
+source "$SOURCE_DIR/tests/tmux/tmux_lib.sh"  # $work, fail, start_pane, wait_for
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
 [[ -n $version ]] || fail "no project version in the build folder"
@@ -62,6 +60,22 @@ check_installed() {
     status=0
     "$quorvel" sample "$try" > /dev/null 2>&1 || status=$?
     [[ $status == 2 ]] || fail "quorvel sample over an existing folder: status $status"
+
+    # In a folder without INSTRUCT.DOC and CATALOG, ! prints the installed copies.
+    mkdir -p "$work/empty-$(basename "$prefix")"
+    local printer=$work/printer-$(basename "$prefix")
+    start_pane "cd '$work/empty-$(basename "$prefix")' && QUORVEL_PRINTER='$printer' TERM=xterm-256color '$quorvel'; exec sleep 600"
+    wait_for "Enter monitor type:"
+    tm send-keys -t probe m
+    wait_for "Print instructions"
+    tm send-keys -t probe '!'
+    wait_for "Press P to print instructions (Q to quit)."
+    tm send-keys -t probe p
+    wait_for "Enter monitor type:" 30
+    local expected
+    expected=$( (printf '\x12'; cat "$prefix/share/quorvel/INSTRUCT.DOC" "$prefix/share/quorvel/CATALOG") | md5sum)
+    [[ $(md5sum < "$printer") == "$expected" ]] || fail "! did not print the installed INSTRUCT.DOC and CATALOG"
+    tm kill-server 2>/dev/null || true
 
     # The completion offers the subcommands, and the current directory's reports and ledgers.
     local completions
