@@ -28,6 +28,10 @@ check_installed() {
         [[ -f $prefix/$file ]] || fail "$prefix/$file is missing"
     done
     cmp -s "$prefix/share/doc/quorvel/LICENSE" "$SOURCE_DIR/LICENSE" || fail "the installed LICENSE differs"
+    # Every installed program answers --help.
+    for program in "$prefix"/bin/*; do
+        "$program" --help > /dev/null || fail "$program --help failed"
+    done
 
     for option in --version -V; do
         "$quorvel" "$option" > "$work/version" || fail "$option failed"
