@@ -32,6 +32,7 @@ for name in "${built[@]}"; do
   out="$build/fuzz-out/$name"
   mkdir -p "$out/corpus"
   cp -n bench/fuzz/corpus/"$name"/* "$out/corpus/" 2>/dev/null || true
+  cp -n bench/fuzz/regressions/"$name"/* "$out/corpus/" 2>/dev/null || true
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$out/")
   [ -f bench/fuzz/"$name".dict ] && options+=(-dict="$PWD/bench/fuzz/$name.dict")

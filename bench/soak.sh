@@ -14,7 +14,7 @@ reports=${2:-200}
 recoveries=${3:-50}
 quorvel=$build/quorvel
 [[ -x $quorvel ]] || { echo "FAIL: $quorvel is not built" >&2; exit 1; }
-tmux_socket=quorvel-soak-$$
+tmux_socket=soak
 # shellcheck source=../tests/tmux/tmux_lib.sh
 source "$source_dir/tests/tmux/tmux_lib.sh"
 
@@ -29,7 +29,7 @@ printf 'AA,1,10\r\nAA,1,1001\r\n' > "$books/FAIL.REP"
 (cd "$books" && sha256sum 11-11.ACC 11-11.TRN > "$work/ledger.sum")
 printer=$work/LPT1.PRN
 
-start_pane "cd $books; TERM=xterm-256color QUORVEL_PRINTER=$printer $(launched "$quorvel"); echo \$? > $work/status; exec sleep 600"
+launch "$books" "export QUORVEL_PRINTER='$printer'" "$quorvel"
 wait_for "Enter monitor type"
 tm send-keys -t probe c
 wait_for "Print report"
@@ -107,5 +107,5 @@ fi
 tm send-keys -t probe q
 wait_for "Press ENTER to conclude program"
 tm send-keys -t probe Enter
-wait_file "$work/status"
-[[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status") after quitting"
+check_restored "quitting after the soak"
+[[ $(exit_status) == 0 ]] || fail "exit status $(exit_status) after quitting"

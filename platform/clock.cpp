@@ -4,10 +4,12 @@
 
 namespace platform {
 
-DateTime current_date_time() {
-    std::time_t now = std::time(nullptr);
+DateTime current_date_time() { return local_date_time(static_cast<long long>(std::time(nullptr))); }
+
+DateTime local_date_time(long long seconds_since_1970) {
+    const auto when = static_cast<std::time_t>(seconds_since_1970);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     DateTime result;
     result.year = local.tm_year + 1900;
     result.month = local.tm_mon + 1;

@@ -16,4 +16,8 @@ struct DateTime {
 // The local date and time now.
 DateTime current_date_time();
 
+// The local date and time of a moment given as seconds since 1970 (UTC), in
+// the time zone TZ names; current_date_time is this of the moment now.
+DateTime local_date_time(long long seconds_since_1970);
+
 }  // namespace platform

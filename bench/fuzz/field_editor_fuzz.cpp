@@ -170,8 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result.key_code != 1) {
         for (int p = 0; p < n; ++p) {
             const screen::Cell& cell = console.cell(row, column + p);
-            const char expected = p < static_cast<int>(result.text.size()) ? result.text[p] : ' ';
-            if (cell.character != static_cast<unsigned char>(expected)) fuzz_support::finding("field not redrawn with the text");
+            const char shown = p < static_cast<int>(result.text.size()) ? result.text[p] : ' ';
+            if (cell.character != static_cast<unsigned char>(shown)) fuzz_support::finding("field not redrawn with the text");
             if (cell.fg != scheme.normal_fg || cell.bg != scheme.normal_bg)
                 fuzz_support::finding("field not redrawn in the normal colours");
         }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -46,8 +47,14 @@ private:
     std::size_t cap_;
 };
 
+// The work directory of this process, removed when the process exits.
+inline std::string& work_dir() {
+    static std::string dir;
+    return dir;
+}
+
 // Makes a fresh directory under /dev/shm (or $TMPDIR) the current directory,
-// once per process.
+// once per process; an ordinary exit removes it again.
 inline void enter_work_dir(const char* tag) {
     static bool done = false;
     if (done) return;
@@ -57,6 +64,11 @@ inline void enter_work_dir(const char* tag) {
         std::perror("quorvel fuzz: work directory");
         std::abort();
     }
+    work_dir() = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(work_dir(), ignored);
+    });
     done = true;
 }
 

@@ -77,9 +77,48 @@ std::optional<std::vector<double>> model(std::string_view accounts, std::string_
     return values;
 }
 
+// The model restates the sign rules, so a rule wrong in both would pass the
+// comparison below; what the model adds is the same rules on any bytes at all,
+// fields that read as no number, account numbers out of range, texts too wide.
+// These books, small enough to work out by hand, pin the model itself: cash
+// 1000.00 (A), a loan 500.00 (L), sales (I), rent (E), a heading 7.00 (H), an
+// account with no letter holding 3.00; sales 250.25 into cash, rent 100.10 and
+// a loan payment 50.00 out of it, 1.01 from the heading to the account with no
+// letter, and a deleted entry of 999.99.
+void pin_the_model_by_hand() {
+    auto account = [](const char* name, char letter, const char* stored) {
+        return engine::account_record_bytes({name, letter, stored});
+    };
+    auto entry = [](const char* date, const char* debit, const char* credit, const char* amount) {
+        return engine::transaction_record_bytes({date, debit, credit, amount, "BY HAND"});
+    };
+    const std::string accounts = account("CASH", 'A', "   1000.00") + account("LOAN", 'L', "    500.00") +
+                                 account("SALES", 'I', "") + account("RENT", 'E', "") +
+                                 account("HEADING", 'H', "      7.00") + account("NO LETTER", ' ', "      3.00");
+    const std::string transactions = entry("11/05/11", "1", "3", "250.25") + entry("11/05/11", "4", "1", "100.10") +
+                                     entry("11/05/11", "2", "1", "50.00") + entry("11/05/11", "5", "6", "1.01") +
+                                     entry(" 1/05/11", "1", "3", "999.99");
+    const struct {
+        engine::ReportMode mode;
+        std::int64_t cents[6];
+    } cases[] = {
+        {engine::ReportMode::month, {10015, -5000, 25025, 10010, -101, -101}},
+        {engine::ReportMode::year_to_date, {110015, 45000, 25025, 10010, 599, -101}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::vector<double>> values = model(accounts, transactions, c.mode);
+        if (!values) fuzz_support::finding("the model fails on the books worked out by hand");
+        for (std::size_t n = 0; n < 6; ++n)
+            if (std::llround((*values)[n] * 100) != c.cents[n])
+                fuzz_support::finding("the model differs from the books worked out by hand");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool pinned = (pin_the_model_by_hand(), true);
+    (void)pinned;
     if (size < 3) return 0;
     fuzz_support::enter_work_dir("ledger");
     // Byte 0: the mode; bytes 1-2: how many of the rest belong to the account file.

@@ -270,32 +270,77 @@ TEST(ComputeBalances, AFullDiskWhileTheScratchFileGrowsIsAFailure) {
     EXPECT_EQ(books.dir().read("LEDGTEMP.DAT"), std::string(5000, ' '));
 }
 
-// Against a model in whole cents: over many random transactions (and over the
-// sample books) every balance reads back as the exact sum to the cent, in
-// both modes, since every stored text reads back at least to the cent.
+// The balances in whole cents, worked out from the records with the sign
+// rules written out again: what compute_balances does in doubles through a
+// ten-character text at every step, this does in integers. Comparing the two
+// over thousands of transactions catches a balance that drifts by a cent in
+// the repeated text round trips, which no small hand-made case shows; the
+// sign rules it restates are pinned by hand below.
+std::map<std::int64_t, std::int64_t> cent_model(const LedgerFiles& files, ReportMode mode) {
+    std::map<std::int64_t, std::int64_t> cents;
+    std::map<std::int64_t, char> letters;
+    for (std::int64_t n = 1; n <= 1000; ++n) letters[n] = read_account(files, n).type_letter;
+    for (std::int64_t i = 1; i <= transaction_count(files); ++i) {
+        const TransactionRecord t = read_transaction(files, i);
+        if (t.date[0] == ' ') continue;
+        const auto amount = std::llround(parse_number(t.amount) * 100);
+        const auto debit = std::llround(parse_number(t.debit_account));
+        const auto credit = std::llround(parse_number(t.credit_account));
+        if (debit != 0) cents[debit] += (letters[debit] == 'E' || letters[debit] == 'A') ? amount : -amount;
+        if (credit != 0)
+            cents[credit] += (letters[credit] == 'I' || letters[credit] == 'C' || letters[credit] == 'L') ? amount : -amount;
+    }
+    if (mode == ReportMode::year_to_date) {
+        for (std::int64_t n = 1; n <= 1000; ++n)
+            if (std::string_view("ALCIEHSTG").find(letters[n]) != std::string_view::npos)
+                cents[n] += std::llround(parse_number(read_account(files, n).stored_balance) * 100);
+    }
+    return cents;
+}
+
+// The cent model on books small enough to work out by hand: cash 1000.00
+// (A), a loan 500.00 (L), sales (I), rent (E), a heading with 7.00 (H) and an
+// account with no letter holding 3.00; one deleted entry of 999.99.
+//   sales 250.25 into cash; rent 100.10 and a loan payment 50.00 out of cash;
+//   1.01 from the heading to the account with no letter.
+TEST(ComputeBalances, TheCentModelOnBooksWorkedOutByHand) {
+    const std::string accounts = account("CASH", 'A', "   1000.00") + account("LOAN", 'L', "    500.00") +
+                                 account("SALES", 'I') + account("RENT", 'E') + account("HEADING", 'H', "      7.00") +
+                                 account("NO LETTER", ' ', "      3.00");
+    const std::string transactions = transaction("1", "3", "250.25") + transaction("4", "1", "100.10") +
+                                     transaction("2", "1", "50.00") + transaction("5", "6", "1.01") +
+                                     transaction("1", "3", "999.99", " 1/05/11");
+    const struct {
+        ReportMode mode;
+        std::map<std::int64_t, std::int64_t> cents;
+    } cases[] = {
+        // Cash 250.25 - 100.10 - 50.00; the loan debited 50.00; both sides of the 1.01 subtract.
+        {ReportMode::month, {{1, 10015}, {2, -5000}, {3, 25025}, {4, 10010}, {5, -101}, {6, -101}}},
+        // Plus the stored balances, except for the account with no letter.
+        {ReportMode::year_to_date, {{1, 110015}, {2, 45000}, {3, 25025}, {4, 10010}, {5, 599}, {6, -101}}},
+    };
+    for (const auto& c : cases) {
+        Books books(accounts, transactions);
+        books.run(c.mode);
+        for (const auto& [n, expected] : c.cents) {
+            EXPECT_EQ(cent_model(books.files, c.mode)[n], expected) << "model, account " << n;
+            EXPECT_EQ(std::llround(parse_number(books.scratch(n)) * 100), expected) << "computed, account " << n;
+        }
+    }
+}
+
+// Against the cent model: over many random transactions (and over the sample
+// books) every balance reads back as the exact sum to the cent, in both modes,
+// since every stored text reads back at least to the cent.
 TEST(ComputeBalances, BalancesMatchACentModel) {
     auto check = [](Books& books, ReportMode mode) {
         books.run(mode);
-        std::map<std::int64_t, std::int64_t> cents;
-        std::map<std::int64_t, char> letters;
-        for (std::int64_t n = 1; n <= 1000; ++n) letters[n] = read_account(books.files, n).type_letter;
-        for (std::int64_t i = 1; i <= transaction_count(books.files); ++i) {
-            const TransactionRecord t = read_transaction(books.files, i);
-            if (t.date[0] == ' ') continue;
-            const auto amount = std::llround(parse_number(t.amount) * 100);
-            const auto debit = std::llround(parse_number(t.debit_account));
-            const auto credit = std::llround(parse_number(t.credit_account));
-            if (debit != 0) cents[debit] += (letters[debit] == 'E' || letters[debit] == 'A') ? amount : -amount;
-            if (credit != 0)
-                cents[credit] += (letters[credit] == 'I' || letters[credit] == 'C' || letters[credit] == 'L') ? amount : -amount;
-        }
+        std::map<std::int64_t, std::int64_t> cents = cent_model(books.files, mode);
         for (std::int64_t n = 1; n <= 1000; ++n) {
-            std::int64_t expected = cents[n];
-            if (mode == ReportMode::year_to_date && std::string_view("ALCIEHSTG").find(letters[n]) != std::string_view::npos)
-                expected += std::llround(parse_number(read_account(books.files, n).stored_balance) * 100);
+            const std::int64_t expected = cents[n];
             const std::string text = books.scratch(n);
             ASSERT_EQ(std::llround(parse_number(text) * 100), expected) << "account " << n << " as " << text;
-            if (expected == 0 && mode == ReportMode::year_to_date && letters[n] != ' ') {
+            if (expected == 0 && mode == ReportMode::year_to_date && read_account(books.files, n).type_letter != ' ') {
                 ASSERT_EQ(text, padded("")) << n;
             }
         }

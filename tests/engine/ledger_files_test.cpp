@@ -97,8 +97,8 @@ TEST(LedgerFilesOpen, TransactionCountIsWholeRecords) {
 }
 
 // A read beyond the end of a file gives a record of spaces: no type letter,
-// and texts that read as 0. Writes pad with spaces; empty stores ten spaces.
-TEST(LedgerFilesRecords, ReadsBeyondTheEndAndScratchWrites) {
+// and texts that read as 0; record 0 is no record.
+TEST(LedgerFilesRecords, ReadsBeyondTheEndGiveSpaces) {
     TempDir dir;
     dir.write("11-11.ACC", account_record_bytes({"CASH", 'A', "    100.00"}) + account_record_bytes({"LOAN", 'L', ""}));
     LedgerFiles files;
@@ -111,16 +111,35 @@ TEST(LedgerFilesRecords, ReadsBeyondTheEndAndScratchWrites) {
         EXPECT_EQ(read_scratch(files, n), std::string(10, ' '));
     }
     EXPECT_EQ(read_transaction(files, 1).date, std::string(8, ' '));
+    EXPECT_EQ(failure_of([&] { read_account(files, 0); }).first, platform::error::bad_record_number);
+    close_ledger_files(files);
+}
 
+// Scratch writes pad with spaces to ten characters, empty stores ten spaces,
+// and a text longer than ten is an overflow.
+TEST(LedgerFilesRecords, ScratchWritesPadAndRefuseWhatIsTooLong) {
+    TempDir dir;
+    dir.write("11-11.ACC", account_record_bytes({"CASH", 'A', "    100.00"}));
+    LedgerFiles files;
+    open_ledger_files(files, "11-11");
     write_scratch(files, 2, "-12.5");
     write_scratch(files, 1, " 999999.99");
     write_scratch(files, 3, "");
     EXPECT_EQ(dir.read("LEDGTEMP.DAT"), " 999999.99-12.5               ");
     EXPECT_EQ(read_scratch(files, 2), "-12.5     ");
     EXPECT_EQ(failure_of([&] { write_scratch(files, 1, " 1234567.89"); }).first, platform::error::overflow);
-    EXPECT_EQ(failure_of([&] { read_account(files, 0); }).first, platform::error::bad_record_number);
     close_ledger_files(files);
+}
 
+// Deleting the scratch file removes it; deleting it when it is gone is file not found.
+TEST(LedgerFilesRecords, DeletingTheScratchFile) {
+    TempDir dir;
+    dir.write("11-11.ACC", account_record_bytes({"CASH", 'A', "    100.00"}));
+    LedgerFiles files;
+    open_ledger_files(files, "11-11");
+    write_scratch(files, 1, "1");
+    close_ledger_files(files);
+    ASSERT_TRUE(dir.exists("LEDGTEMP.DAT"));
     delete_scratch_file();
     EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
     EXPECT_EQ(failure_of([] { delete_scratch_file(); }).first, platform::error::file_not_found);

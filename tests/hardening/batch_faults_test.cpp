@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -99,11 +100,17 @@ TEST_F(BatchFaults, APrinterFileThatCannotBeEmptiedFailsBeforeTheRun) {
 }
 
 // A printer file that may not be written stops the run before it starts.
+// Root writes through permission bits, so as root the program runs as nobody,
+// in a directory nobody may write: only the printer file's bits refuse.
 TEST_F(BatchFaults, APrinterFileWithoutWritePermission) {
-    if (hardening::running_as_root()) GTEST_SKIP() << "root writes a file whatever its permission bits say";
     dir.write("LPT1.PRN", "");
-    fs::permissions(dir.path() / "LPT1.PRN", fs::perms::owner_read);
-    expect_failure(run("LPT1.PRN"), platform::error::permission_denied, "read-only printer file");
+    hardening::open_to_nobody(dir.path());
+    fs::permissions(dir.path() / "LPT1.PRN", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    RunOptions options;
+    options.as_nobody = true;
+    expect_failure(run("LPT1.PRN", options), platform::error::permission_denied, "read-only printer file");
+    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT")) << "the run started";
+    EXPECT_EQ(dir.read("LPT1.PRN"), "");
 }
 
 // A file size limit met while the scratch file is written is disk full: the
@@ -143,58 +150,88 @@ TEST_F(BatchFaults, AScratchFileThatCannotBeCreated) {
     EXPECT_TRUE(fs::is_directory(dir.path() / "LEDGTEMP.DAT"));
 }
 
-// A read-only directory refuses the scratch file: permission denied. Root passes
-// over permission bits, so it gets a read-only disk instead.
+// A read-only directory refuses the scratch file: permission denied. Both a
+// directory without write permission (as nobody when the tests run as root,
+// who passes over permission bits) and, where a tmpfs can be mounted, a
+// read-only disk, which stops even root.
 TEST_F(BatchFaults, AScratchFileInAReadOnlyDirectory) {
-    const fs::path ro = dir.path() / "RO";
-    hardening::SmallDisk disk(ro, 256);
-    if (hardening::running_as_root() && !disk.mounted)
-        GTEST_SKIP() << "root ignores directory permissions and no tmpfs can be mounted here";
-    fs::create_directories(ro);
-    for (const char* name : {"11-11.ACC", "11-11.TRN", "FAULTS.REP"}) fs::copy_file(dir.path() / name, ro / name);
-    if (disk.mounted)
-        ASSERT_TRUE(disk.make_read_only());
-    else
-        fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
-    const fs::path previous = fs::current_path();
-    fs::current_path(ro);
-    const RunResult r = run("/dev/null");
-    fs::current_path(previous);
-    EXPECT_EQ(r.signal, 0) << hardening::describe(r);
-    EXPECT_EQ(r.exit_status, run_time_failure) << hardening::describe(r);
-    EXPECT_NE(r.err.find(platform::error_name(platform::error::permission_denied)), std::string::npos) << r.err;
-    EXPECT_EQ(hardening::snapshot(ro, {"11-11.ACC", "11-11.TRN"}), before);
-    EXPECT_FALSE(fs::exists(ro / "LEDGTEMP.DAT"));
-    if (!disk.mounted) fs::permissions(ro, fs::perms::owner_all);  // so the directory can be removed
+    for (const bool read_only_disk : {false, true}) {
+        const fs::path ro = dir.path() / (read_only_disk ? "RODISK" : "RODIR");
+        hardening::SmallDisk disk(ro, 256, read_only_disk);
+        if (read_only_disk && !disk.mounted) {
+            // Not allowed to mount here: the directory case above stands alone.
+            std::printf("no tmpfs can be mounted here; the read-only disk case did not run\n");
+            continue;
+        }
+        fs::create_directories(ro);
+        for (const char* name : {"11-11.ACC", "11-11.TRN", "FAULTS.REP"}) fs::copy_file(dir.path() / name, ro / name);
+        RunOptions options;
+        if (read_only_disk) {
+            ASSERT_TRUE(disk.make_read_only());
+        } else {
+            hardening::open_to_nobody(ro);
+            fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+            options.as_nobody = true;
+        }
+        const fs::path previous = fs::current_path();
+        fs::current_path(ro);
+        const RunResult r = run("/dev/null", options);
+        fs::current_path(previous);
+        const char* what = read_only_disk ? "read-only disk" : "read-only directory";
+        EXPECT_EQ(r.signal, 0) << what << ": " << hardening::describe(r);
+        EXPECT_EQ(r.exit_status, run_time_failure) << what << ": " << hardening::describe(r);
+        EXPECT_NE(r.err.find(platform::error_name(platform::error::permission_denied)), std::string::npos)
+            << what << ": " << r.err;
+        EXPECT_EQ(hardening::snapshot(ro, {"11-11.ACC", "11-11.TRN"}), before) << what;
+        EXPECT_FALSE(fs::exists(ro / "LEDGTEMP.DAT")) << what;
+        if (!read_only_disk) fs::permissions(ro, fs::perms::owner_all);  // so the directory can be removed
+    }
 }
 
 // Ledger files that cannot be written give the same printout as writable ones:
-// nothing asks to write them.
+// nothing asks to write them. Both ledger files without write permission (as
+// nobody when the tests run as root, since permission bits do not stop root)
+// and, where a tmpfs can be mounted, ledger files that are links into a
+// read-only disk, which stops even root.
 TEST_F(BatchFaults, ReadOnlyLedgerFilesStillGiveTheReport) {
     const RunResult writable = run((dir.path() / "WRITABLE.PRN").string());
     ASSERT_EQ(writable.exit_status, finished) << hardening::describe(writable);
     const std::string expected = dir.read("WRITABLE.PRN");
     ASSERT_FALSE(expected.empty());
+    fs::remove(dir.path() / "WRITABLE.PRN");
 
-    // As root, permission bits do not stop a write, so the ledger files become
-    // links into a read-only disk, which stops even root.
+    {
+        hardening::open_to_nobody(dir.path());
+        for (const char* name : {"11-11.ACC", "11-11.TRN"})
+            fs::permissions(dir.path() / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        RunOptions options;
+        options.as_nobody = true;
+        const RunResult r = run((dir.path() / "READONLY.PRN").string(), options);
+        EXPECT_EQ(r.exit_status, finished) << "read-only files: " << hardening::describe(r);
+        EXPECT_EQ(dir.read("READONLY.PRN"), expected) << "read-only files";
+        EXPECT_EQ(ledger(), before) << "read-only files";
+        EXPECT_FALSE(dir.exists("LEDGTEMP.DAT")) << "read-only files";
+        for (const char* name : {"11-11.ACC", "11-11.TRN"}) fs::permissions(dir.path() / name, fs::perms::owner_all);
+    }
+
     const fs::path ro = dir.path() / "RO";
     hardening::SmallDisk disk(ro, 64);
-    if (disk.mounted) {
-        for (const char* name : {"11-11.ACC", "11-11.TRN"}) {
-            fs::copy_file(dir.path() / name, ro / name);
-            fs::remove(dir.path() / name);
-            fs::create_symlink(ro / name, dir.path() / name);
-        }
-        ASSERT_TRUE(disk.make_read_only());
-    } else {
-        for (const char* name : {"11-11.ACC", "11-11.TRN"}) fs::permissions(dir.path() / name, fs::perms::owner_read);
+    if (!disk.mounted) {
+        std::printf("no tmpfs can be mounted here; the read-only disk case did not run\n");
+        return;
     }
-    const RunResult r = run((dir.path() / "READONLY.PRN").string());
-    EXPECT_EQ(r.exit_status, finished) << hardening::describe(r);
-    EXPECT_EQ(dir.read("READONLY.PRN"), expected);
-    EXPECT_EQ(ledger(), before);
-    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
+    for (const char* name : {"11-11.ACC", "11-11.TRN"}) {
+        fs::copy_file(dir.path() / name, ro / name);
+        fs::remove(dir.path() / name);
+        fs::create_symlink(ro / name, dir.path() / name);
+    }
+    ASSERT_TRUE(disk.make_read_only());
+    const RunResult r = run((dir.path() / "READONLY-DISK.PRN").string());
+    EXPECT_EQ(r.exit_status, finished) << "read-only disk: " << hardening::describe(r);
+    EXPECT_EQ(dir.read("READONLY-DISK.PRN"), expected) << "read-only disk";
+    EXPECT_EQ(ledger(), before) << "read-only disk";
+    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT")) << "read-only disk";
 }
 
 // Binary report files end at their end, in a command error or in a run-time

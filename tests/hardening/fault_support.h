@@ -1,10 +1,14 @@
 #pragma once
 // Support for the fault tests: running the built program as a child process
 // (with a file size limit, a time limit, its output captured and its peak
-// memory measured), snapshots of the ledger files to show they are unchanged,
-// and a small tmpfs for the tests that need a full or read-only disk.
+// memory measured, as an unprivileged user when the tests run as root),
+// snapshots of the ledger files to show they are unchanged, and a small tmpfs,
+// in a mount namespace of this process's own, for the tests that need a full
+// or read-only disk.
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -32,7 +36,13 @@ struct RunOptions {
     bool discard_stdout = false;            // stdout to /dev/null instead of captured
     int time_limit_seconds = 60;            // killed (and reported as SIGKILL) after this
     std::vector<std::string> environment;   // NAME=VALUE added to the child's environment
+    // Run as nobody (65534) when the tests run as root, since root writes
+    // through every permission bit; the files it must read need to allow it
+    // (open_to_nobody).
+    bool as_nobody = false;
 };
+
+inline constexpr uid_t nobody = 65534;
 
 struct RunResult {
     int exit_status = -1;  // -1 when ended by a signal
@@ -63,6 +73,9 @@ inline RunResult run_program(const std::vector<std::string>& arguments, const Ru
         close(out_pipe[0]);
         close(err_pipe[0]);
         for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
+        if (options.as_nobody && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
+        }
         std::vector<char*> argv;
         const std::string program = quorvel_program();
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -136,14 +149,37 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
 
 inline bool running_as_root() { return geteuid() == 0; }
 
-// A tmpfs of `kilobytes` mounted on `dir` for the life of the object, when this
-// process may mount (root, and a sandbox that allows it); `mounted` says so.
+// Lets nobody work in a test directory: the directory writable by all, its
+// files readable and writable by all (the tests' own temporary files only).
+inline void open_to_nobody(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir, fs::perms::all);
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.is_regular_file())
+            fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+}
+
+// Moves this process, once, into a mount namespace of its own whose mounts
+// propagate nowhere, so a test's tmpfs never shows in the machine's mount
+// table and goes away with the process at the latest. The children it starts
+// share the namespace, and so see the tmpfs. False when that is not allowed.
+inline bool private_mount_namespace() {
+    static const bool made = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return made;
+}
+
+// A tmpfs of `kilobytes` mounted on `dir` for the life of the object, in the
+// process's private mount namespace, when this process may mount (root, and a
+// sandbox that allows it); `mounted` says so.
 class SmallDisk {
 public:
-    SmallDisk(const std::filesystem::path& dir, int kilobytes) : dir_(dir) {
+    // With `mount_it` false, only the directory, for tests with a case on each.
+    SmallDisk(const std::filesystem::path& dir, int kilobytes, bool mount_it = true) : dir_(dir) {
         std::filesystem::create_directories(dir_);
+        if (!mount_it) return;
         const std::string options = "size=" + std::to_string(kilobytes) + "k";
-        mounted = mount("quorvel-test", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        mounted = private_mount_namespace() && mount("quorvel-test", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
     ~SmallDisk() {
         if (mounted) umount2(dir_.c_str(), MNT_DETACH);

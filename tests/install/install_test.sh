@@ -12,7 +12,7 @@ BUILD_DIR=$(cd "$1" && pwd)
 SOURCE_DIR=$(cd "$2" && pwd)
 tmux_socket="quorvel-install-$$-$RANDOM"
 # shellcheck source=../tmux/tmux_lib.sh
-source "$SOURCE_DIR/tests/tmux/tmux_lib.sh"  # $work, fail, start_pane, wait_for
+source "$SOURCE_DIR/tests/tmux/tmux_lib.sh"  # $work, fail, launch, wait_for
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
 [[ -n $version ]] || fail "no project version in the build folder"
@@ -68,7 +68,7 @@ check_installed() {
     # In a folder without INSTRUCT.DOC and CATALOG, ! prints the installed copies.
     mkdir -p "$work/empty-$(basename "$prefix")"
     local printer=$work/printer-$(basename "$prefix")
-    start_pane "cd '$work/empty-$(basename "$prefix")' && QUORVEL_PRINTER='$printer' TERM=xterm-256color '$quorvel'; exec sleep 600"
+    launch "$work/empty-$(basename "$prefix")" "export QUORVEL_PRINTER='$printer'" "$quorvel"
     wait_for "Enter monitor type:"
     tm send-keys -t probe m
     wait_for "Print instructions"
@@ -79,7 +79,6 @@ check_installed() {
     local expected
     expected=$( (printf '\x12'; cat "$prefix/share/quorvel/INSTRUCT.DOC" "$prefix/share/quorvel/CATALOG") | md5sum)
     [[ $(md5sum < "$printer") == "$expected" ]] || fail "! did not print the installed INSTRUCT.DOC and CATALOG"
-    tm kill-server 2>/dev/null || true
 
     # The completion offers the subcommands, and the current directory's reports and ledgers.
     local completions

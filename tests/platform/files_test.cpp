@@ -271,9 +271,9 @@ TEST(SequentialFile, LongLinesAndLineEndsAcrossBufferFills) {
     EXPECT_TRUE(file.at_end(2));
 }
 
-// The existence test and deletion fail as the system says: a missing file is
-// file not found, and neither ever touches a directory.
-TEST(Files, ExistenceTestAndDeletion) {
+// The existence test finds a file whatever the case of its name and fails as
+// the system says: a missing file is file not found, a directory is no file.
+TEST(Files, ExistenceTest) {
     TempDir dir;
     dir.write("balance.rep", "PH,1\r\n");
     EXPECT_NO_THROW(platform::test_open_for_reading("BALANCE.REP", 1));
@@ -281,12 +281,22 @@ TEST(Files, ExistenceTestAndDeletion) {
               platform::error::file_not_found);
     std::filesystem::create_directory("DIR.REP");
     EXPECT_NE(failure_number([] { platform::test_open_for_reading("DIR.REP", 1); }), 0);
+    EXPECT_TRUE(std::filesystem::is_directory("DIR.REP"));
     SequentialFile missing;
     EXPECT_EQ(failure_number([&] { missing.open("NONE.DOC", 1); }), platform::error::file_not_found);
+}
 
+// Deletion removes the file found whatever the case of its name; a missing
+// file is file not found, and a directory of the name is refused and stays.
+TEST(Files, Deletion) {
+    TempDir dir;
+    dir.write("balance.rep", "PH,1\r\n");
     platform::delete_file("BALANCE.REP", 2);
     EXPECT_FALSE(dir.exists("balance.rep"));
     EXPECT_EQ(failure_number([] { platform::delete_file("BALANCE.REP", 2); }), platform::error::file_not_found);
+    std::filesystem::create_directory("DIR.REP");
+    EXPECT_NE(failure_number([] { platform::delete_file("DIR.REP", 2); }), 0);
+    EXPECT_TRUE(std::filesystem::is_directory("DIR.REP"));
 }
 
 // Nothing but a regular file is an input, and finding that out never blocks: a

@@ -7,6 +7,7 @@
 
 #include "screen/cp437.h"
 #include "screen/key_text.h"
+#include "tests/support/cp437_reference.h"
 
 namespace {
 
@@ -46,7 +47,14 @@ TEST(KeyTextTest, EveryPrintableCp437GlyphRoundTrips) {
         if (code == 127) continue;  // the house glyph is checked above; raw 127 is Backspace
         const char32_t glyph = screen::cp437_to_unicode(static_cast<unsigned char>(code));
         EXPECT_EQ(key_text(glyph), std::string(1, static_cast<char>(code))) << code;
+        // The same from an outside table, so an entry wrong both ways shows too.
+        EXPECT_EQ(key_text(test_support::reference_cp437(static_cast<unsigned char>(code))),
+                  std::string(1, static_cast<char>(code)))
+            << code;
     }
+    // The chart's glyphs of codes 1-31 typed come back as those codes.
+    for (int code = 1; code < 32; ++code)
+        EXPECT_EQ(key_text(test_support::cp437_chart_low[code - 1]), std::string(1, static_cast<char>(code))) << code;
 }
 
 // Keys without a character are character 0 and the PC scan code; F1-F6 are the ones the editor knows.

@@ -6,13 +6,20 @@
 # account file that vanishes between the dialog's test and the run. After each
 # the program is still running at its main menu, and the ledger files that
 # were there are byte for byte the same.
-# Usage: hardening_faults_test.sh BUILD_DIR SOURCE_DIR
+#
+# Each scenario is a function scenario_NAME below, with a program of its own;
+# CTest runs each as an entry of its own. A new scenario is one more such
+# function. The general error screen beeps three times each time it is shown,
+# and a key it refuses beeps once: the bell counts tell a key acted on from a
+# key ignored.
+# Usage: hardening_faults_test.sh BUILD_DIR SOURCE_DIR [SCENARIO...]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
+shift 2
 quorvel=$build/quorvel
 [[ -x $quorvel ]] || { echo "FAIL: $quorvel is not built" >&2; exit 1; }
-tmux_socket=quorvel-hardening-faults-$$
+tmux_socket=hardening-faults
 # shellcheck source=tmux_lib.sh
 source "$source_dir/tests/tmux/tmux_lib.sh"
 
@@ -27,8 +34,7 @@ check_ledger() { (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fai
 # with SIGXFSZ ignored under a limit so that a write past it fails instead.
 start_program() {
     local limit=${2:-unlimited}
-    rm -f "$work/pid"
-    start_pane "cd $books; ulimit -c 0; trap '' XFSZ; TERM=xterm-256color QUORVEL_PRINTER=$1 $(launched prlimit --fsize="$limit" -- "$quorvel"); exec sleep 600"
+    launch "$books" "export QUORVEL_PRINTER='$1'; trap '' XFSZ" "prlimit --fsize=$limit -- $quorvel"
     wait_for "Enter monitor type"
     tm send-keys -t probe c
 }
@@ -39,100 +45,125 @@ run_report() {
     tm send-keys -t probe m
 }
 
-# error_screen NUMBER: the general error screen shows that error number.
+# error_screen NUMBER [BELLS [NOT_ROW]]: the general error screen shows that
+# error number; when given, the bells have reached BELLS (the screen beeps
+# before it is drawn, so this waits for the drawing too) and its row 2 is not
+# NOT_ROW, the row of the showing before.
+shows_error() {
+    screen_row 2 | grep -q "^Error $1  has occurred in" && [[ $(screen_row 2) != "${2:-}" ]] &&
+        screen_shows "Press ENTER to continue."
+}
 error_screen() {
-    wait_for "Press ENTER to continue."
-    screen_row 2 | grep -q "^Error $1  has occurred in" || fail "error screen row 2: '$(screen_row 2)', not error $1"
+    [[ -z ${2:-} ]] || wait_bells "$2"
+    wait_until 10 "the error screen of error $1 (row 2: '$(screen_row 2)')" shows_error "$1" "${3:-}"
+    screen_lacks "Print report" || fail "error $1: the main menu shows"
 }
 
-still_on_error_screen() {
-    sleep 0.3
-    screen_text | grep -qF "Press ENTER to continue." || fail "$1: the error screen went away"
-    ! screen_text | grep -qF "Print report" || fail "$1: the main menu came back"
+# refused_on_error_screen NUMBER: a key that is not ENTER beeps once and
+# leaves the error screen as it was.
+refused_on_error_screen() {
+    local before
+    before=$(settled_bells)
+    tm send-keys -t probe x
+    wait_bells $((before + 1))
+    error_screen "$1"
+    (($(settled_bells) == before + 1)) || fail "x on the error screen: $(($(bells) - before)) bells, not 1"
 }
 
-# --- A printer that refuses the menu's byte, until it takes it -----------------
-start_program "$work/later/LPT1.PRN"
-error_screen 76  # path not found
-tm send-keys -t probe x
-still_on_error_screen "a key that is not ENTER"
-tm send-keys -t probe Enter
-still_on_error_screen "ENTER while the printer still refuses"
-error_screen 76
-mkdir "$work/later"
-tm send-keys -t probe Enter
-wait_for "Print report"
-[[ $(od -An -tu1 "$work/later/LPT1.PRN" | tr -d ' ') == 18 ]] || fail "the printer did not get the normal-pitch byte"
-check_ledger "printer refusing the menu's byte"
+scenario_printer_refusing_the_menu() {
+    # A printer in a folder that is not there: error 76, path not found.
+    start_program "$work/later/LPT1.PRN"
+    error_screen 76 3
+    refused_on_error_screen 76
+    # ENTER goes to the menu, whose byte fails again: the error screen is
+    # shown anew (three more bells), this time for a directory in the
+    # printer's place, which is error 64, bad file name.
+    mkdir -p "$work/later/LPT1.PRN"
+    tm send-keys -t probe Enter
+    error_screen 64 7
+    rmdir "$work/later/LPT1.PRN"
+    tm send-keys -t probe Enter
+    wait_for "Print report"
+    [[ $(od -An -tu1 "$work/later/LPT1.PRN" | tr -d ' ') == 18 ]] || fail "the printer did not get the normal-pitch byte"
+    (($(settled_bells) == 7)) || fail "$(bells) bells by the time the menu came back, not 7"
+    check_ledger "printer refusing the menu's byte"
+}
 
-# --- A printer that fills in the middle of a report ----------------------------
-# 16384 bytes allowed per file: the scratch file (10000) fits, the printer file
-# holds one byte more than it has, which the menu's byte takes.
-head -c 16383 /dev/zero > "$work/LPT1.PRN"
-start_program "$work/LPT1.PRN" 16384
-wait_for "Print report"
-rm -f "$books/LEDGTEMP.DAT"
-run_report ONE
-error_screen 27  # out of paper
-[[ -f $books/LEDGTEMP.DAT ]] || fail "the scratch file of the failed report is gone"
-tm send-keys -t probe Enter
-still_on_error_screen "ENTER while the printer is full"
-: > "$work/LPT1.PRN"
-tm send-keys -t probe Enter
-wait_for "Print report"
-run_report ONE
-wait_for "Print report"
-sleep 0.2
-[[ ! -f $books/LEDGTEMP.DAT ]] || fail "the finished report left its scratch file"
-(cd "$books" && "$quorvel" run --ledger 11-11 --report ONE --printer "$work/batch.PRN" > /dev/null) || fail "batch run"
-cmp -s <(tr -d '\022' < "$work/LPT1.PRN") <(tr -d '\022' < "$work/batch.PRN") ||
-    fail "the printout after the recovery differs from the batch mode's"
-check_ledger "printer filling during a report"
+scenario_printer_filling_during_a_report() {
+    # 16384 bytes allowed per file: the scratch file (10000) fits, the printer
+    # file holds one byte more than it has, which the menu's byte takes.
+    head -c 16383 /dev/zero > "$work/LPT1.PRN"
+    start_program "$work/LPT1.PRN" 16384
+    wait_for "Print report"
+    rm -f "$books/LEDGTEMP.DAT"
+    run_report ONE
+    error_screen 27 3 # out of paper, at the report's print
+    local at_report
+    at_report=$(screen_row 2)
+    [[ -f $books/LEDGTEMP.DAT ]] || fail "the scratch file of the failed report is gone"
+    refused_on_error_screen 27
+    # ENTER while the printer is still full: the menu's byte fails in its
+    # turn, and the error screen comes again (three bells), now for the menu.
+    tm send-keys -t probe Enter
+    error_screen 27 7 "$at_report"
+    : > "$work/LPT1.PRN"
+    tm send-keys -t probe Enter
+    wait_for "Print report"
+    run_report ONE
+    wait_for "Print report"
+    wait_until 5 "the finished report to delete its scratch file" test ! -e "$books/LEDGTEMP.DAT"
+    (cd "$books" && "$quorvel" run --ledger 11-11 --report ONE --printer "$work/batch.PRN" > /dev/null) || fail "batch run"
+    cmp -s <(tr -d '\022' < "$work/LPT1.PRN") <(tr -d '\022' < "$work/batch.PRN") ||
+        fail "the printout after the recovery differs from the batch mode's"
+    check_ledger "printer filling during a report"
+}
 
-# --- A disk that fills while the scratch file is written ------------------------
-start_program "$work/scratch-limit.PRN" 4096
-wait_for "Print report"
-run_report ONE
-error_screen 61  # disk full
-tm send-keys -t probe Enter
-wait_for "Print report"
-check_ledger "scratch file meeting the file size limit"
+scenario_disk_filling_during_the_scratch_file() {
+    start_program "$work/scratch-limit.PRN" 4096
+    wait_for "Print report"
+    run_report ONE
+    error_screen 61 3 # disk full
+    tm send-keys -t probe Enter
+    wait_for "Print report"
+    (($(settled_bells) == 3)) || fail "$(bells) bells: the error screen was shown more than once"
+    check_ledger "scratch file meeting the file size limit"
+}
 
-# --- The report file vanishes after the dialog has tested it -------------------
-start_program "$work/vanish.PRN"
-wait_for "Print report"
-cp "$books/ONE.REP" "$work/ONE.REP"
-tm send-keys -t probe p
-wait_for "Enter ledger file name"
-tm send-keys -t probe 1 1 1 1
-wait_for "Enter report name:"
-tm send-keys -t probe ONE Enter
-wait_for "Month or Year to date"
-rm "$books/ONE.REP"
-tm send-keys -t probe m
-error_screen 53  # file not found
-tm send-keys -t probe Enter
-wait_for "Print report"
-cp "$work/ONE.REP" "$books/ONE.REP"
-check_ledger "report file vanishing"
+scenario_report_file_vanishing() {
+    start_program "$work/vanish.PRN"
+    wait_for "Print report"
+    cp "$books/ONE.REP" "$work/ONE.REP"
+    to_report_mode ONE
+    rm "$books/ONE.REP"
+    tm send-keys -t probe m
+    error_screen 53 3 # file not found
+    tm send-keys -t probe Enter
+    wait_for "Print report"
+    cp "$work/ONE.REP" "$books/ONE.REP"
+    check_ledger "report file vanishing"
+}
 
-# --- The account file vanishes after the dialog has tested it -------------------
-# Opening a missing ledger file creates it empty, as the old system's random
-# files did: the report runs with no account names and no balances but the
-# month's transactions, and the transaction file is untouched.
-tm send-keys -t probe p
-wait_for "Enter ledger file name"
-tm send-keys -t probe 1 1 1 1
-wait_for "Enter report name:"
-mv "$books/11-11.ACC" "$work/11-11.ACC"
-tm send-keys -t probe ONE Enter
-wait_for "Month or Year to date"
-tm send-keys -t probe m
-wait_for "Print report"
-[[ -f $books/11-11.ACC && ! -s $books/11-11.ACC ]] || fail "the vanished account file was not opened as an empty one"
-mv "$work/11-11.ACC" "$books/11-11.ACC"
-check_ledger "account file vanishing"
+scenario_account_file_vanishing() {
+    # Opening a missing ledger file creates it empty, as the old system's
+    # random files did: the report runs with no account names and no balances
+    # but the month's transactions, and the transaction file is untouched.
+    start_program "$work/vanish.PRN"
+    wait_for "Print report"
+    tm send-keys -t probe p
+    wait_for "Enter ledger file name"
+    tm send-keys -t probe 1 1 1 1
+    wait_for "Enter report name:"
+    mv "$books/11-11.ACC" "$work/11-11.ACC"
+    tm send-keys -t probe ONE Enter
+    wait_for "Month or Year to date"
+    tm send-keys -t probe m
+    wait_for "Print report"
+    [[ -f $books/11-11.ACC && ! -s $books/11-11.ACC ]] || fail "the vanished account file was not opened as an empty one"
+    mv "$work/11-11.ACC" "$books/11-11.ACC"
+    check_ledger "account file vanishing"
+    tm send-keys -t probe q
+    wait_for "Press ENTER to conclude program"
+}
 
-tm send-keys -t probe q
-wait_for "Press ENTER to conclude program"
-echo "hardening faults: printer refusing and filling, disk full, vanishing files all land and recover"
+run_scenarios "$@"
+echo "hardening faults: ${*:-every scenario} landed and recovered"

@@ -11,7 +11,7 @@ build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 quorvel=$build/quorvel
 [[ -x $quorvel ]] || { echo "FAIL: $quorvel is not built" >&2; exit 1; }
-tmux_socket=quorvel-hardening-monkey-$$
+tmux_socket=hardening-monkey
 # shellcheck source=tmux_lib.sh
 source "$source_dir/tests/tmux/tmux_lib.sh"
 
@@ -23,7 +23,7 @@ printf 'XX\r\n' > "$books/BAD.REP"
 printf 'AA,1,1001\r\n' > "$books/FAIL.REP"
 (cd "$books" && sha256sum 11-11.ACC 11-11.TRN > "$work/ledger.sum")
 
-start_pane "cd $books; ulimit -c 0; stty -g > $work/before; TERM=xterm-256color QUORVEL_PRINTER=$work/LPT1.PRN $(launched "$quorvel"); echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
+launch "$books" "export QUORVEL_PRINTER='$work/LPT1.PRN'" "$quorvel"
 wait_for "Enter monitor type"
 pid=$(program_pid)
 
@@ -33,9 +33,9 @@ keys=(a b c m p y x 1 2 3 9 0 - . / , ! '#' ' ' Enter Enter Enter BSpace BSpace 
 # refused with a beep, and each beep takes its tone's length, so keys queue up.
 # Idle is half a second asleep, and never in the beep's pause.
 wait_idle() {
-    local quiet=0 end=$((SECONDS + 120)) state wchan
+    local quiet=0 end=$(($(now_us) + 120000000)) state wchan
     while ((quiet < 10)); do
-        ((SECONDS < end)) || fail "the program did not settle after burst $burst"
+        (($(now_us) < end)) || fail "the program did not settle after burst $burst"
         kill -0 "$pid" 2>/dev/null || fail "the program ended during burst $burst (status $(cat "$work/status" 2>/dev/null))"
         state=$(awk '{ print $3 }' "/proc/$pid/stat")
         wchan=$(cat "/proc/$pid/wchan")
@@ -54,18 +54,16 @@ done
 # Lead it home: ENTER ends an error screen or a command error, F1 leaves the
 # dialog, c answers the title screen; at the menu all of these only beep. The
 # program settles after each try, so no key is still on its way.
-end=$((SECONDS + 60))
-until screen_text | grep -qF "Print report"; do
-    ((SECONDS < end)) || fail "the program did not come back to its main menu"
+end=$(($(now_us) + 60000000))
+until screen_shows "Print report"; do
+    (($(now_us) < end)) || fail "the program did not come back to its main menu"
     tm send-keys -t probe Enter F1 c
     wait_idle
 done
 tm send-keys -t probe q
 wait_for "Press ENTER to conclude program"
 tm send-keys -t probe Enter
-wait_file "$work/after"
-[[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status") after quitting"
-cmp -s "$work/before" "$work/after" || fail "terminal settings not restored"
-[[ $(pane_flags) == "0 1 0" ]] || fail "alternate screen, cursor, keypad flags are '$(pane_flags)', not '0 1 0'"
+check_restored "quitting after the random keys"
+[[ $(exit_status) == 0 ]] || fail "exit status $(exit_status) after quitting"
 (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "a ledger file changed"
 echo "hardening monkey: $((15 * ${MONKEY_BURSTS:-12})) random keys, back to the menu, quit, terminal and ledger as they were"

@@ -10,15 +10,15 @@ build=$1
 source_dir=$2
 demo=$build/tests/tmux/kit_demo
 [[ -x $demo ]] || { echo "FAIL: $demo is not built" >&2; exit 1; }
-tmux_socket=quorvel-kit-$$
+tmux_socket=kit
 # shellcheck source=tmux_lib.sh
 source "$source_dir/tests/tmux/tmux_lib.sh"
 
 legend="     F1-EXIT  F2-BACK  F3-CONSOLE (SCREEN)  F4-PRINTER  F5-SKIP  F6-SAVE"
 
 run_demo() {
-    rm -f "$work/before" "$work/after" "$work/status" "$work/result" "$work/pid"
-    start_pane "stty -g > $work/before; TERM=xterm-256color $(launched "$demo $work/result"); echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
+    rm -f "$work/result"
+    launch "$work" : "$demo $work/result"
 }
 
 repeat() { local out="" i; for ((i = 0; i < $2; i++)); do out+=$1; done; printf '%s' "$out"; }
@@ -27,13 +27,8 @@ repeat() { local out="" i; for ((i = 0; i < $2; i++)); do out+=$1; done; printf 
 cells() { local row; row=$(screen_row "$1"); printf '%s' "${row:$(($2 - 1)):$3}"; }
 
 # wait_cells ROW COLUMN TEXT: until the screen holds TEXT there.
-wait_cells() {
-    local end=$((SECONDS + 10))
-    until [[ $(cells "$1" "$2" ${#3}) == "$3" ]]; do
-        ((SECONDS < end)) || fail "($1, $2) shows '$(cells "$1" "$2" ${#3})', not '$3'"
-        sleep 0.05
-    done
-}
+cells_show() { [[ $(cells "$1" "$2" ${#3}) == "$3" ]]; }
+wait_cells() { wait_until 10 "($1, $2) to show '$3' (it shows '$(cells "$1" "$2" ${#3})')" cells_show "$@"; }
 
 # The SGR codes tmux holds for a row, to tell the field colours from the normal ones.
 row_colours() { tm capture-pane -p -e -t probe | sed -n "${1}p"; }
@@ -48,9 +43,6 @@ check_normal_colours() {  # ROW: nothing on the row in the field colours
 key() { tm send-keys -t probe "$@"; }
 
 run_demo
-# Every byte the program sends, to count its bells.
-tm pipe-pane -t probe -O "cat > $work/sent"
-bells() { tr -cd '\a' < "$work/sent" | wc -c; }
 wait_for "Type a letter:"
 
 # --- The four box styles --------------------------------------------------------
@@ -94,10 +86,10 @@ key Escape
 key Up
 key s
 wait_cells 7 47 "LEDGERS░░░░░"
-# Escape and the cursor key are refused with a bell each, and nothing else.
-end=$((SECONDS + 5))
-while (($(bells) < 2 && SECONDS < end)); do sleep 0.05; done
-[[ $(bells) -eq 2 ]] || fail "$(bells) bells for Escape and Up, not 2"
+# Escape and the cursor key are refused with a bell each, and nothing else:
+# the s typed after them is the field's next letter.
+wait_bells 2
+[[ $(settled_bells) -eq 2 ]] || fail "$(bells) bells for Escape and Up, not 2"
 key F3
 wait_for "ROUND 1 B [LEDGERS] 3"
 [[ $(cells 7 47 12) == "LEDGERS     " ]] || fail "field B after F3: '$(cells 7 47 12)'"
@@ -158,10 +150,8 @@ C [Q] 0"
 $(diff <(echo "$expected") "$work/result")"
 
 key x
-wait_file "$work/after"
-cmp -s "$work/before" "$work/after" || fail "terminal settings not restored after the ordinary end"
-[[ $(pane_flags) == "0 1 0" ]] || fail "after the ordinary end: flags '$(pane_flags)'"
-[[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
+check_restored "the ordinary end"
+[[ $(exit_status) == 0 ]] || fail "exit status $(exit_status)"
 
 # --- Ended by a signal in the middle of a field -------------------------------------
 for signal in TERM HUP; do
@@ -170,9 +160,7 @@ for signal in TERM HUP; do
     key a
     wait_for "$legend"
     kill -s "$signal" "$(program_pid)"
-    wait_file "$work/after"
-    cmp -s "$work/before" "$work/after" || fail "SIG$signal: terminal settings not restored"
-    [[ $(pane_flags) == "0 1 0" ]] || fail "SIG$signal: flags '$(pane_flags)'"
+    check_restored "SIG$signal"
 done
 
 echo "kit_test: all checks passed"

@@ -7,7 +7,7 @@ set -euo pipefail
 BUILD_DIR=$(cd "$1" && pwd)
 SOURCE_DIR=$(cd "$2" && pwd)
 QUORVEL="$BUILD_DIR/quorvel"
-tmux_socket="quorvel-shell-$$-$RANDOM"
+tmux_socket="shell-$(basename "$0" .sh)"
 # shellcheck source=tmux_lib.sh
 source "$SOURCE_DIR/tests/tmux/tmux_lib.sh"
 WORK=$work
@@ -16,10 +16,15 @@ PRINTER="$WORK/printer.out"
 cp "$SOURCE_DIR"/sample/* "$WORK"/
 chmod -R u+w "$WORK"
 
-# Starts quorvel in the pane; its exit status lands in $WORK/exit.status.
+# Starts quorvel in the pane with the shared launcher; its exit status and
+# the terminal settings before and after are kept as $WORK/exit.status,
+# $WORK/stty.before and $WORK/stty.after too.
 start_quorvel() {
     local printer=${1:-$PRINTER}
-    start_pane "cd '$WORK' && stty -g > '$WORK/stty.before' && QUORVEL_PRINTER='$printer' TERM=xterm-256color '$QUORVEL'; echo \$? > '$WORK/exit.status'; stty -g > '$WORK/stty.after'; exec sleep 600"
+    launch "$WORK" "export QUORVEL_PRINTER='$printer'" "$QUORVEL"
+    ln -sf before "$WORK/stty.before"
+    ln -sf after "$WORK/stty.after"
+    ln -sf status "$WORK/exit.status"
 }
 
 capture() { screen_text; }
@@ -27,20 +32,10 @@ row() { screen_row "$1"; }
 send() { tm send-keys -t probe "$@"; }
 type_text() { tm send-keys -t probe -l "$1"; }
 
-# Waits until the pane no longer shows the text.
-wait_gone() {
-    local text=$1 end=$((SECONDS + ${2:-10}))
-    while screen_text | grep -qF -- "$text"; do
-        ((SECONDS < end)) || fail "timed out waiting for the screen to lose: $text"
-        sleep 0.05
-    done
-}
-
 # Waits for the program to end and returns its exit status.
 wait_exit() {
-    wait_file "$WORK/stty.after"
-    wait_file "$WORK/exit.status"
-    cat "$WORK/exit.status"
+    wait_file "$work/after"
+    exit_status
 }
 
 # The title, then the monitor choice, then the menu.

@@ -6,13 +6,18 @@ source "$(dirname "$0")/shell_common.sh"
 start_quorvel
 to_menu m
 
-# Question 1: F2 only beeps (the question stays), F1 goes to the menu.
+# Question 1: F2 only beeps (the question stays and still takes the ledger
+# name), F1 goes to the menu.
 send P
 wait_for "Enter ledger file name (MM-YY ie 03-89):"
 wait_for "F1-EXIT  F2-BACK"
+before=$(settled_bells)
 send F2
-sleep 0.2
+wait_bells $((before + 1))
 [[ "$(capture)" == *"Enter ledger file name"* ]] || fail "F2 in question 1 left the question"
+type_text 1111
+wait_for "Enter report name:"
+(($(settled_bells) == before + 1)) || fail "$(($(bells) - before)) bells for F2 in question 1 and a good name, not 1"
 send F1
 wait_for "Print instructions"
 
@@ -34,21 +39,25 @@ wait_for "Enter report name:"
 send F1
 wait_for "Print instructions"
 
-# A wrong report name: the listing and question 2 again.
+# A wrong report name: the listing and question 2 again, whose field then
+# takes the next name typed.
+question_2_shows() { capture | grep -F "Enter report name:" | grep -qF -- "$1"; }
 to_question_2
 type_text NOSUCH
 send Enter
 wait_gone NOSUCH
 wait_for "Enter report name:"
-sleep 0.2
+type_text BALANCE
+wait_until 10 "question 2's field to show BALANCE" question_2_shows BALANCE
 [[ "$(capture)" != *"Month or Year"* ]] || fail "a wrong report name passed"
 
-# Question 3: a wrong mode beeps, F2 back to question 2, F1 to the menu.
-type_text BALANCE
+# Question 3: a wrong mode beeps and leaves the question, F2 back to question
+# 2, F1 to the menu.
 send Enter
 wait_for "Month or Year to date (M/Y)?"
+before=$(settled_bells)
 type_text X
-sleep 0.2
+wait_bells $((before + 1))
 [[ "$(capture)" == *"Month or Year to date (M/Y)?"* ]] || fail "a wrong mode left question 3"
 send F2
 wait_gone "Month or Year"
@@ -58,5 +67,6 @@ send Enter
 wait_for "Month or Year to date (M/Y)?"
 send F1
 wait_for "Print instructions"
+(($(settled_bells) == before + 1)) || fail "$(($(bells) - before)) bells from the wrong mode to the menu, not 1"
 [[ ! -e "$WORK/LEDGTEMP.DAT" ]] || fail "no report should have run"
 echo "ok"

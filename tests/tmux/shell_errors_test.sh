@@ -36,10 +36,14 @@ wait_for "has occurred in" 30
 [[ "$(row 3)" == "properly, or a disk error has happened, or you are missing a file," ]] || fail "row 3"
 [[ "$(row 6)" == "Please call technical support if you need assistance." ]] || fail "row 6"
 [[ "$(row 24)" == *"Press ENTER to continue."* ]] || fail "ENTER prompt"
+# A key other than ENTER beeps once and leaves the error screen; ENTER then
+# brings the menu, with no more bells.
+before=$(settled_bells)
 send x
-sleep 0.2
+wait_bells $((before + 1))
 [[ "$(capture)" == *"has occurred in"* ]] || fail "a key other than ENTER left the error screen"
 send Enter
 wait_for "Print instructions"
+(($(settled_bells) == before + 1)) || fail "$(($(bells) - before)) bells for x and ENTER on the error screen, not 1"
 [[ -e "$WORK/LEDGTEMP.DAT" ]] || fail "LEDGTEMP.DAT should stay after a run-time failure"
 echo "ok"

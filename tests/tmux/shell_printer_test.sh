@@ -11,8 +11,11 @@ send m
 wait_for "has occurred in"
 [[ "$(row 2)" == "Error"*"has occurred in"* ]] || fail "error line"
 [[ "$(capture)" != *"Print instructions"* ]] || fail "the menu showed"
+# ENTER goes to the menu, whose byte is refused again: the error screen is
+# shown anew, with its three bells.
+before=$(settled_bells)
 send Enter
-sleep 0.3
+wait_bells $((before + 3))
 wait_for "has occurred in"
 [[ "$(capture)" != *"Print instructions"* ]] || fail "the menu showed after ENTER"
 tm kill-server

@@ -43,10 +43,8 @@ send q
 wait_for "Press ENTER to conclude program"
 type_text "bye"
 send Enter
+check_restored "Q and ENTER"
 status=$(wait_exit)
 [[ "$status" == 0 ]] || fail "exit status $status"
-cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal settings not restored"
-[[ "$(tm display -p -t probe '#{alternate_on}')" == 0 ]] || fail "alternate screen still on"
-[[ "$(tm display -p -t probe '#{cursor_flag}')" == 1 ]] || fail "cursor still hidden"
 ! capture | grep -qF "Press ENTER to conclude program" || fail "the program's screen was not cleared away"
 echo "ok"

@@ -3,54 +3,51 @@
 # code shows as its glyph, the PC colours come out as the nearest palette
 # entries, the keys tmux sends become the PC's key texts, a resize redraws, and
 # the terminal is restored however the program ends.
-# Usage: terminal_test.sh BUILD_DIR SOURCE_DIR
+# Each scenario below is a CTest entry of its own.
+# Usage: terminal_test.sh BUILD_DIR SOURCE_DIR [SCENARIO...]
 set -euo pipefail
 build=$1
 source_dir=$2
+shift 2
 probe=$build/tests/tmux/terminal_probe
 [[ -x $probe ]] || { echo "FAIL: $probe is not built" >&2; exit 1; }
-tmux_socket=quorvel-terminal-$$
+tmux_socket=terminal
 # shellcheck source=tmux_lib.sh
 source "$source_dir/tests/tmux/tmux_lib.sh"
 
-# run_probe ARGS...: the probe under sh, which records the terminal settings
-# before and after it and its exit status, then stays so the pane can be read.
-probe_term=xterm-256color
+# run_probe ARGS...: the probe in a fresh pane (the shared launcher records
+# the terminal settings before and after it and its exit status).
 run_probe() {
-    rm -f "$work/before" "$work/after" "$work/status" "$work/keys" "$work/pid"
-    start_pane "ulimit -c 0; stty -g > $work/before; TERM=$probe_term $(launched "$probe $*"); echo \$? > $work/status; stty -g > $work/after; exec sleep 600"
-}
-
-# The terminal is as it was: settings, main screen, cursor shown, keypad off.
-check_restored() {
-    local how=$1
-    wait_file "$work/after"
-    cmp -s "$work/before" "$work/after" || fail "$how: terminal settings not restored: $(cat "$work/before") / $(cat "$work/after")"
-    [[ $(pane_flags) == "0 1 0" ]] || fail "$how: alternate screen, cursor, keypad flags are '$(pane_flags)', not '0 1 0'"
+    rm -f "$work/keys"
+    launch "$work" : "$probe $*"
 }
 
 # --- Every glyph, the colours, the bottom-right cell ---------------------------
-run_probe keys "$work/keys"
-wait_for GLYPHS
-# Codes 1-31 and 127 are the PC's glyphs; 128-255 as the C library's code page 437 table has them.
-glyphs=" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-for ((code = 32; code < 127; code++)); do glyphs+=$(printf "\\x$(printf %x $code)"); done
-glyphs+="⌂$(for ((code = 128; code < 256; code++)); do printf "\\x$(printf %x $code)"; done | iconv -f CP437 -t UTF-8)"
-expected=$(for ((row = 0; row < 8; row++)); do
-    line="    ${glyphs:$((row * 32)):32}"
-    echo "${line%"${line##*[! ]}"}"
-done)
-actual=$(screen_text | sed -n 3,10p | sed 's/ *$//')
-[[ $actual == "$expected" ]] || fail "glyph rows differ:
+scenario_glyphs_and_colours() {
+    run_probe keys "$work/keys"
+    wait_for GLYPHS
+    # Codes 1-31 and 127 are the PC's glyphs; 128-255 as the C library's code page 437 table has them.
+    glyphs=" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+    for ((code = 32; code < 127; code++)); do glyphs+=$(printf "\\x$(printf %x $code)"); done
+    glyphs+="⌂$(for ((code = 128; code < 256; code++)); do printf "\\x$(printf %x $code)"; done | iconv -f CP437 -t UTF-8)"
+    expected=$(for ((row = 0; row < 8; row++)); do
+        line="    ${glyphs:$((row * 32)):32}"
+        echo "${line%"${line##*[! ]}"}"
+    done)
+    actual=$(screen_text | sed -n 3,10p | sed 's/ *$//')
+    [[ $actual == "$expected" ]] || fail "glyph rows differ:
 $(diff <(echo "$expected") <(echo "$actual"))"
 
-# Foregrounds 0-15 and backgrounds 1-7 as 256-colour palette entries.
-fg=$(tm capture-pane -p -e -t probe | sed -n 12p | grep -o '38;5;[0-9]*' | cut -d';' -f3 | tr '\n' ' ')
-[[ $fg == "16 19 34 37 124 127 130 248 240 63 83 87 203 207 227 231 "* ]] || fail "foreground palette entries: $fg"
-bg=$(tm capture-pane -p -e -t probe | sed -n 13p | grep -o '48;5;[0-9]*' | cut -d';' -f3 | tr '\n' ' ')
-[[ $bg == *"19 34 37 124 127 130 248 "* ]] || fail "background palette entries: $bg"
-[[ $(screen_row 25) == "BOTTOM ROW ENDS HERE>"*"#" ]] || fail "bottom row: '$(screen_row 25)'"
-[[ $(screen_row 1) == GLYPHS ]] || fail "writing the bottom-right cell moved the screen"
+    # Foregrounds 0-15 and backgrounds 1-7 as 256-colour palette entries.
+    fg=$(tm capture-pane -p -e -t probe | sed -n 12p | grep -o '38;5;[0-9]*' | cut -d';' -f3 | tr '\n' ' ')
+    [[ $fg == "16 19 34 37 124 127 130 248 240 63 83 87 203 207 227 231 "* ]] || fail "foreground palette entries: $fg"
+    bg=$(tm capture-pane -p -e -t probe | sed -n 13p | grep -o '48;5;[0-9]*' | cut -d';' -f3 | tr '\n' ' ')
+    [[ $bg == *"19 34 37 124 127 130 248 "* ]] || fail "background palette entries: $bg"
+    [[ $(screen_row 25) == "BOTTOM ROW ENDS HERE>"*"#" ]] || fail "bottom row: '$(screen_row 25)'"
+    [[ $(screen_row 1) == GLYPHS ]] || fail "writing the bottom-right cell moved the screen"
+    tm send-keys -t probe Q
+    check_restored "the end after the glyphs"
+}
 
 # --- Keys: each one sent, then its key text read back ---------------------------
 send() {
@@ -91,7 +88,7 @@ check_keys() {
     local got expected
     got=$(cat "$work/keys")
     expected=$(printf '%s\n' "${want[@]}")
-    [[ $got == "$expected" ]] || fail "TERM=$probe_term: key texts differ (sent: ${keys[*]}, then ${raw[*]}):
+    [[ $got == "$expected" ]] || fail "TERM=$pane_term: key texts differ (sent: ${keys[*]}, then ${raw[*]}):
 $(diff <(echo "$expected") <(echo "$got"))"
 
     # A lone Escape is a key of its own even when another key follows at once.
@@ -100,63 +97,78 @@ $(diff <(echo "$expected") <(echo "$got"))"
     wait_for "KEY $count:"
     [[ $(tail -2 "$work/keys" | tr '\n' ,) == "27,0 72," ]] || fail "Escape then Up: $(tail -2 "$work/keys" | tr '\n' ,)"
 }
-check_keys
-tm send-keys -t probe Q
-check_restored "the ordinary end"
-[[ $(cat "$work/status") == 0 ]] || fail "the ordinary end exited with $(cat "$work/status")"
+scenario_keys() {
+    run_probe keys "$work/keys"
+    wait_for GLYPHS
+    check_keys
+    tm send-keys -t probe Q
+    check_restored "the ordinary end"
+    [[ $(exit_status) == 0 ]] || fail "the ordinary end exited with $(exit_status)"
+}
 
 # The same keys with the terminal type tmux itself names.
-if infocmp tmux-256color > /dev/null 2>&1; then
-    probe_term=tmux-256color
+scenario_keys_under_tmux_256color() {
+    if ! infocmp tmux-256color > /dev/null 2>&1; then
+        echo "no terminfo entry tmux-256color here: only xterm-256color is checked"
+        return
+    fi
+    pane_term=tmux-256color
     run_probe keys "$work/keys"
     wait_for GLYPHS
     check_keys
     tm send-keys -t probe Q
     check_restored "the ordinary end under tmux-256color"
-    probe_term=xterm-256color
-fi
+    pane_term=xterm-256color
+}
 
 # --- Resizing: centred with the border colour around, a message when too small -
-run_probe keys "$work/keys"
-wait_for GLYPHS
-tm resize-window -t probe -x 100 -y 31
-wait_for "          GLYPHS"
-[[ $(screen_row 4) == "          GLYPHS" ]] || fail "not centred in 100x31: row 4 is '$(screen_row 4)'"
-# The border colour is 1, blue: palette entry 19 left of the screen, then black
-# behind GLYPHS. (tmux's capture leaves out blank cells at a row's end.)
-row4=$(tm capture-pane -p -e -t probe | sed -n 4p)
-[[ $row4 == $'\e[48;5;19m'*$'\e[48;5;16mGLYPHS'* ]] || fail "the surround is not in the border colour: $(cat -v <<<"$row4")"
-tm resize-window -t probe -x 70 -y 20
-wait_for "please make it at least 80 columns by 25 rows"
-tm send-keys -t probe b
-wait_file "$work/keys"
-tm resize-window -t probe -x 80 -y 25
-wait_for "KEY 1: 98"
-[[ $(screen_row 1) == GLYPHS && $(screen_row 3) == "     ☺☻♥♦"* ]] || fail "not redrawn after growing again"
-tm send-keys -t probe Q
-check_restored "after resizing"
+scenario_resizing() {
+    run_probe keys "$work/keys"
+    wait_for GLYPHS
+    tm resize-window -t probe -x 100 -y 31
+    wait_for "          GLYPHS"
+    [[ $(screen_row 4) == "          GLYPHS" ]] || fail "not centred in 100x31: row 4 is '$(screen_row 4)'"
+    # The border colour is 1, blue: palette entry 19 left of the screen, then black
+    # behind GLYPHS. (tmux's capture leaves out blank cells at a row's end.)
+    row4=$(tm capture-pane -p -e -t probe | sed -n 4p)
+    [[ $row4 == $'\e[48;5;19m'*$'\e[48;5;16mGLYPHS'* ]] || fail "the surround is not in the border colour: $(cat -v <<<"$row4")"
+    tm resize-window -t probe -x 70 -y 20
+    wait_for "please make it at least 80 columns by 25 rows"
+    tm send-keys -t probe b
+    wait_file "$work/keys"
+    tm resize-window -t probe -x 80 -y 25
+    wait_for "KEY 1: 98"
+    [[ $(screen_row 1) == GLYPHS && $(screen_row 3) == "     ☺☻♥♦"* ]] || fail "not redrawn after growing again"
+    tm send-keys -t probe Q
+    check_restored "after resizing"
+}
 
 # --- A frame held back by the frame limit shows while the program waits --------
-run_probe held
-wait_for "FRAME 2" 2
-screen_text | grep -q "POLL ENDED" && fail "the held-back frame was shown only after the wait"
-tm send-keys -t probe Q
-check_restored "after the held frame"
+scenario_held_frame() {
+    run_probe held
+    wait_for "FRAME 2" 2
+    screen_text | grep -q "POLL ENDED" && fail "the held-back frame was shown only after the wait"
+    tm send-keys -t probe Q
+    check_restored "after the held frame"
+}
 
 # --- Every other way out restores the terminal ------------------------------------
-for signal in TERM HUP INT QUIT SEGV; do
-    run_probe keys
-    wait_for GLYPHS
-    kill -s "$signal" "$(program_pid)"
-    check_restored "SIG$signal"
-    status=$(cat "$work/status")
-    ((status > 128)) || fail "SIG$signal: exit status $status, not death by the signal"
-done
-for how in abort throw caught exit; do
-    run_probe fail "$how"
-    wait_for GLYPHS
-    tm send-keys -t probe x
-    check_restored "fail $how"
-done
+scenario_every_way_out() {
+    for signal in TERM HUP INT QUIT SEGV; do
+        run_probe keys
+        wait_for GLYPHS
+        kill -s "$signal" "$(program_pid)"
+        check_restored "SIG$signal"
+        status=$(exit_status)
+        ((status > 128)) || fail "SIG$signal: exit status $status, not death by the signal"
+    done
+    for how in abort throw caught exit; do
+        run_probe fail "$how"
+        wait_for GLYPHS
+        tm send-keys -t probe x
+        check_restored "fail $how"
+    done
+}
 
-echo "terminal_test: all checks passed"
+run_scenarios "$@"
+echo "terminal_test: ${*:-every scenario} passed"
