@@ -18,6 +18,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "engine/report_commands.h"
 #include "engine/report_run.h"
 #include "platform/directory.h"
 #include "platform/failure.h"
@@ -208,6 +209,24 @@ int exit_status_of(Step step, engine::ReportState* state, const std::string& sub
     }
 }
 
+// A warning on stderr for each character of a UTF-8 report file that prints
+// as "?"; after the first 20, one line says that more are not named.
+engine::UnmappedHandler unmapped_character_warnings(const std::string& report_name) {
+    constexpr int most_named = 20;
+    return [report_name, named = 0](const engine::UnmappedCharacter& u) mutable {
+        if (named > most_named) return;
+        if (named++ == most_named) {
+            std::fprintf(stderr, "quorvel run: warning: %s: further characters with no code page 437 form not named\n",
+                         report_name.c_str());
+            return;
+        }
+        std::string glyph;
+        screen::append_utf8(glyph, u.character);
+        std::fprintf(stderr, "quorvel run: warning: %s line %d: \"%s\" (U+%04X) has no code page 437 form; printed as \"?\"\n",
+                     report_name.c_str(), u.line, glyph.c_str(), static_cast<unsigned>(u.character));
+    };
+}
+
 int run_one_report(const BatchOptions& options, engine::ReportState& state, const std::string& printer_path) {
     screen::HeadlessDevice device;
     screen::Console console{device};
@@ -221,11 +240,12 @@ int run_one_report(const BatchOptions& options, engine::ReportState& state, cons
     state.ledger_name = options.ledger;
     state.report_file_name = complete_report_name(options.report);
     state.mode = options.mode;
+    environment.unmapped_character = unmapped_character_warnings(state.report_file_name);
     const engine::ReportOutcome outcome = engine::run_report(state, environment);
     std::fflush(stdout);
     if (outcome == engine::ReportOutcome::end_of_file) return exit_finished;
-    std::fprintf(stderr, "quorvel run: %s line %d: %s\n", state.report_file_name.c_str(), state.command_line,
-                 screen::cp437_to_utf8(state.command_problem).c_str());
+    std::fprintf(stderr, "quorvel run: %s line %d: %s\n", state.report_file_name.c_str(), state.command_error.line,
+                 screen::cp437_to_utf8(engine::command_error_text(state.command_error)).c_str());
     return exit_command_error;
 }
 

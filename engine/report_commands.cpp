@@ -1,6 +1,7 @@
 #include "engine/report_commands.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "engine/report_reader.h"
@@ -15,7 +16,7 @@ constexpr int location_space_count = 420;
 constexpr int location_balance_record = 430;
 constexpr int location_name_record = 431;
 
-enum class Command { AA, SA, ATL, STL, PA, PTX, PTL, PD, PTM, PS, LF, FF, CON, NOR, PH, REM, none };
+enum class Command { AA, SA, ATL, STL, PA, PTX, PTL, PD, PTM, PS, LF, FF, CON, NOR, PH, REM, PL, PM, none };
 
 // Tested in this order; the letters are compared exactly, so lower case is no command.
 constexpr struct {
@@ -26,6 +27,7 @@ constexpr struct {
     {"PA", Command::PA},   {"PTX", Command::PTX}, {"PTL", Command::PTL}, {"PD", Command::PD},
     {"PTM", Command::PTM}, {"PS", Command::PS},   {"LF", Command::LF},   {"FF", Command::FF},
     {"CON", Command::CON}, {"NOR", Command::NOR}, {"PH", Command::PH},   {"REM", Command::REM},
+    {"PL", Command::PL},   {"PM", Command::PM},
 };
 
 Command command_of(std::string_view item) {
@@ -46,17 +48,18 @@ class Interpreter {
 public:
     Interpreter(ReportState& state, ReportEnvironment& environment)
         : state_(state), environment_(environment), console_(environment.console),
-          printer_(environment.printer), reader_(state.report_file) {}
+          printer_(environment.printer), reader_(state.report_file, environment.unmapped_character) {}
 
     ReportOutcome run() {
         while (!reader_.at_end()) {
-            state_.command_line = reader_.line();
             const std::string item = reader_.read_item();
             state_.command_count += 1;
+            const int line = reader_.line();
+            state_.command_line = line;
             console_.write_text(item);
             console_.write_text(" ");
-            if (!execute(item)) {
-                state_.command_problem = item + " " + problem_;
+            if (!(reader_.overlong() ? fault(CommandFault::item_too_long) : execute(item))) {
+                state_.command_error = CommandError{line, item, fault_};
                 report_command_error(state_, environment_);
                 return ReportOutcome::command_error;
             }
@@ -65,6 +68,21 @@ public:
     }
 
 private:
+    // A command error of this kind; false, for the command to return.
+    bool fault(CommandFault kind) {
+        fault_ = kind;
+        return false;
+    }
+
+    // The test that every command with arguments makes before its effect:
+    // an argument too long to hold, then a number below 1.
+    bool arguments_pass(std::initializer_list<double> numbers) {
+        if (reader_.overlong()) return fault(CommandFault::item_too_long);
+        for (double n : numbers)
+            if (n < 1) return fault(CommandFault::number_below_one);
+        return true;
+    }
+
     // Runs one command; false when it is a command error.
     bool execute(std::string_view item) {
         const Command command = command_of(item);
@@ -75,18 +93,25 @@ private:
         case Command::STL: return accumulate(command);
         case Command::PA: return print_formatted(true);
         case Command::PTL: return print_formatted(false);
-        case Command::PTX: {
-            const std::string text = reader_.read_rest_of_line();
-            printer_.print_text(text);
-            console_.write_text(text);
+        case Command::PTX:
+            // Printed, then traced, a piece at a time: a text of any length is
+            // never held whole, and one of ordinary length is a single piece.
+            reader_.read_rest_of_line([this](std::string_view piece) {
+                printer_.print_text(piece);
+                console_.write_text(piece);
+            });
             console_.end_line();
             return true;
-        }
         case Command::PD: printer_.print_text(date_text(environment_.clock())); return true;
         case Command::PTM: printer_.print_text(time_text(environment_.clock())); return true;
+        case Command::PL: printer_.print_text(state_.ledger_name); return true;
+        case Command::PM:
+            printer_.print_text(state_.mode == ReportMode::year_to_date ? "YEAR TO DATE" : "MONTH");
+            return true;
         case Command::PS: {
             const double n = reader_.read_number();
             trace_numbers(n);
+            if (!arguments_pass({})) return false;
             printer_.print_text(std::string(static_cast<std::size_t>(space_count(n)), ' '));
             return true;
         }
@@ -109,7 +134,7 @@ private:
             return true;
         case Command::PH: {
             const double a = reader_.read_number();
-            if (a < 1) return refuse("has an account number below 1");
+            if (!arguments_pass({a})) return false;
             const std::string name = account_name_of(state_.files, a);
             console_.write_text(screen::format_number(a));
             console_.write_text(" ");
@@ -119,7 +144,7 @@ private:
             return true;
         }
         case Command::REM:
-            reader_.read_rest_of_line();
+            reader_.skip_rest_of_line();
             console_.end_line();
             return true;
         case Command::none:
@@ -128,9 +153,9 @@ private:
                 console_.end_line();
                 return true;
             }
-            return refuse("is no command");
+            return fault(CommandFault::no_command);
         }
-        return false;
+        return fault(CommandFault::no_command);
     }
 
     // AA, SA, ATL, STL: both numbers, the trace, the test, then the effect.
@@ -138,9 +163,7 @@ private:
         const double source = reader_.read_number();
         const double target = reader_.read_number();
         trace_numbers(source, target);
-        if (source < 1 || target < 1)
-            return refuse(command == Command::AA || command == Command::SA ? "has an account or total number below 1"
-                                                                           : "has a total number below 1");
+        if (!arguments_pass({source, target})) return false;
         TotalsRegister& totals = state_.totals;
         switch (command) {
         case Command::AA: totals.add_to_total(target, balance_of(state_.files, source)); break;
@@ -159,16 +182,11 @@ private:
         console_.write_text(" ");
         console_.write_text(format);
         console_.end_line();
-        if (n < 1) return refuse(account ? "has an account number below 1" : "has a total number below 1");
-        if (format.find('#') == std::string::npos) return refuse("has a format without #");
+        if (!arguments_pass({n})) return false;
+        if (format.find('#') == std::string::npos) return fault(CommandFault::format_without_digit);
         const double value = account ? balance_of(state_.files, n) : state_.totals.total_value(n);
         printer_.print_using(format, value);
         return true;
-    }
-
-    bool refuse(const char* problem) {
-        problem_ = problem;
-        return false;
     }
 
     void trace_numbers(double n) {
@@ -188,10 +206,20 @@ private:
     screen::Console& console_;
     PrinterChannel& printer_;
     ReportReader reader_;
-    const char* problem_ = "";  // why execute refused the command
+    CommandFault fault_ = CommandFault::no_command;
 };
 
 }  // namespace
+
+std::string command_error_text(const CommandError& error) {
+    switch (error.fault) {
+    case CommandFault::no_command: return error.item + " is no command";
+    case CommandFault::number_below_one: return error.item + ": a number below 1";
+    case CommandFault::format_without_digit: return error.item + ": a format without #";
+    case CommandFault::item_too_long: break;
+    }
+    return "an item or format longer than " + std::to_string(longest_item) + " characters";
+}
 
 ReportOutcome interpret_report(ReportState& state, ReportEnvironment& environment) {
     return Interpreter(state, environment).run();

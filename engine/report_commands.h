@@ -3,7 +3,7 @@
 // item after another, against the balances in the scratch file, the totals
 // register and the printer, echoing every command and its arguments on the
 // console. Commands are recognised by their first two or three letters, in
-// upper case only: AA SA ATL STL PA PTX PTL PD PTM PS LF FF CON NOR PH REM.
+// upper case only: AA SA ATL STL PA PTX PTL PD PTM PS LF FF CON NOR PH REM PL PM.
 // A malformed command ends the report with the command error report; every
 // other failure is a platform::Failure that leaves the interpreter.
 
@@ -22,6 +22,10 @@ inline constexpr int largest_space_count = 255;
 // to the first command error (command_error, after the command error report).
 // Requires the report file and the ledger files open and the screen cleared.
 ReportOutcome interpret_report(ReportState& state, ReportEnvironment& environment);
+
+// What the command error was, in words: "XX is no command", "AA: a number
+// below 1", "PA: a format without #", "an item longer than 255 characters".
+std::string command_error_text(const CommandError& error);
 
 // Beeps, shows "COMMAND LINE ERROR OCCURS IN LINE #" with command_count and
 // "Please check your report command file for errors.", sets command_count to 0,

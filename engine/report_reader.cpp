@@ -2,20 +2,19 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "platform/failure.h"
 
 namespace engine {
 namespace {
 
-constexpr int location_reader_peek = 400;
-constexpr int location_reader_get = 401;
+constexpr int location_reader_read = 400;
 constexpr int location_read_item = 402;
 constexpr int location_read_rest_of_line = 403;
 
-constexpr int end_of_file_mark = 26;
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+bool is_line_end(int c) { return c == '\r' || c == '\n'; }
 
 std::string_view trimmed(std::string_view text) {
     std::size_t end = text.size();
@@ -27,76 +26,116 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-int ReportReader::peek() {
-    if (held_position_ < held_.size()) return static_cast<unsigned char>(held_[held_position_]);
-    const int c = file_.peek(location_reader_peek);
-    return c == end_of_file_mark ? -1 : c;
+ReportReader::ReportReader(platform::SequentialFile& file, UnmappedHandler unmapped)
+    : source_(file, true, std::move(unmapped), location_reader_read) {}
+
+void ReportReader::take_line_end() {
+    if (source_.next() == '\r' && source_.peek() == '\n') source_.next();
 }
 
-int ReportReader::next() {
-    if (held_position_ < held_.size()) {
-        const int c = static_cast<unsigned char>(held_[held_position_++]);
-        if (held_position_ == held_.size()) {
-            held_.clear();
-            held_position_ = 0;
-        }
-        return c;
-    }
-    const int c = file_.peek(location_reader_peek);
-    if (c < 0 || c == end_of_file_mark) return -1;
-    return file_.get(location_reader_get);
-}
-
-bool ReportReader::at_end() { return peek() < 0; }
-
-void ReportReader::skip_line_end(int first) {
-    ++line_;
-    if (first == '\r' && peek() == '\n') next();
-}
-
-// Reads up to the line end, or also up to a comma when `comma_ends` is set;
-// the line end or comma is consumed and not returned.
-std::string ReportReader::read_text(bool comma_ends, int location) {
-    if (at_end()) platform::fail(platform::error::input_past_end, location);
-    std::string text;
-    for (;;) {
-        const int c = next();
-        if (c < 0) break;
-        if (c == '\r' || c == '\n') {
-            skip_line_end(c);
-            break;
-        }
-        if (comma_ends && c == ',') {
-            pass_over_comma_at_line_end();
-            break;
-        }
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
-
-std::string ReportReader::read_item() { return std::string(trimmed(read_text(true, location_read_item))); }
-
-// After a comma: when only spaces follow it on its line, the spaces and the line
-// end go too, so the next item is read from the next line. Otherwise the spaces
-// are held back for the next read, which may be a rest of line that keeps them.
+// After a comma: when only blanks follow it on its line, the blanks and the
+// line end go, so the next item is read from the next line. Blanks before
+// anything else go too: an item drops them anyway.
 void ReportReader::pass_over_comma_at_line_end() {
-    std::string spaces;
-    while (peek() >= 0 && is_blank(static_cast<char>(peek()))) spaces.push_back(static_cast<char>(next()));
-    const int c = peek();
-    if (c < 0) return;
-    if (c == '\r' || c == '\n') {
-        skip_line_end(next());
-        return;
+    if (!after_comma_) return;
+    while (is_blank(source_.peek())) source_.next();
+    if (is_line_end(source_.peek())) take_line_end();
+    after_comma_ = false;
+}
+
+bool ReportReader::at_end() {
+    pass_over_comma_at_line_end();
+    return source_.peek() < 0;
+}
+
+// Leading blanks are dropped as they come; of what follows, only the first
+// longest_item characters are held. Beyond them a blank may still turn out to
+// trail the item, but anything else makes it overlong.
+std::string ReportReader::read_item() {
+    pass_over_comma_at_line_end();
+    if (source_.peek() < 0) platform::fail(platform::error::input_past_end, location_read_item);
+    while (is_blank(source_.peek())) source_.next();
+    item_line_ = source_.line();
+    std::string item;
+    for (;;) {
+        const int c = source_.peek();
+        if (c < 0) break;
+        if (is_line_end(c)) {
+            take_line_end();
+            break;
+        }
+        source_.next();
+        if (c == ',') {
+            after_comma_ = true;
+            break;
+        }
+        if (item.size() < longest_item) item.push_back(static_cast<char>(c));
+        else if (!is_blank(c)) overlong_ = true;
     }
-    // Nothing is held at this point: every held byte was a blank and was taken above.
-    held_ = std::move(spaces);
-    held_position_ = 0;
+    return std::string(trimmed(item));
 }
 
 double ReportReader::read_number() { return item_number(read_item()); }
 
-std::string ReportReader::read_rest_of_line() { return read_text(false, location_read_rest_of_line); }
+// The rest of the line starts where the last read stopped: right after a
+// comma that is what is left of that line, even nothing; after a line end it
+// is the next line, which must exist.
+void ReportReader::start_rest_of_line() {
+    if (!after_comma_ && source_.peek() < 0) platform::fail(platform::error::input_past_end, location_read_rest_of_line);
+    after_comma_ = false;
+}
+
+std::string ReportReader::read_rest_of_line() {
+    start_rest_of_line();
+    std::string text;
+    for (;;) {
+        const int c = source_.peek();
+        if (c < 0) break;
+        if (is_line_end(c)) {
+            take_line_end();
+            break;
+        }
+        source_.next();
+        if (text.size() < longest_item) text.push_back(static_cast<char>(c));
+        else overlong_ = true;
+    }
+    return text;
+}
+
+void ReportReader::read_rest_of_line(const std::function<void(std::string_view)>& piece) {
+    start_rest_of_line();
+    std::string text;
+    bool handed = false;
+    for (;;) {
+        const int c = source_.peek();
+        if (c < 0) break;
+        if (is_line_end(c)) {
+            take_line_end();
+            break;
+        }
+        source_.next();
+        text.push_back(static_cast<char>(c));
+        if (text.size() == text_piece_bytes) {
+            piece(text);
+            text.clear();
+            handed = true;
+        }
+    }
+    if (!text.empty() || !handed) piece(text);
+}
+
+void ReportReader::skip_rest_of_line() {
+    start_rest_of_line();
+    for (;;) {
+        const int c = source_.peek();
+        if (c < 0) return;
+        if (is_line_end(c)) {
+            take_line_end();
+            return;
+        }
+        source_.next();
+    }
+}
 
 double item_number(std::string_view item) {
     std::string_view text = trimmed(item);

@@ -7,10 +7,12 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/balances.h"
 #include "engine/ledger_files.h"
 #include "engine/printer_channel.h"
+#include "engine/text_source.h"
 #include "engine/totals_register.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -20,6 +22,17 @@ namespace engine {
 
 enum class ReportOutcome { end_of_file, command_error };
 
+// What was wrong with the command that ended a report with a command error,
+// for a message beside the screen's: the line of the report file on which its
+// command item stands (1-based), that item as read, and the fault.
+enum class CommandFault { no_command, number_below_one, format_without_digit, item_too_long };
+struct CommandError {
+    int line = 0;
+    std::string item;
+    CommandFault fault = CommandFault::no_command;
+    bool operator==(const CommandError&) const = default;
+};
+
 // The program-wide state of reports. It outlives failures: only the handlers
 // and resume points close or reset it, never an unwinding destructor.
 struct ReportState {
@@ -28,21 +41,29 @@ struct ReportState {
     ReportMode mode = ReportMode::month;
     TotalsRegister totals;
     double command_count = 0;
-    // For messages outside the screen: the report file's line on which the last
-    // command read began, and what was wrong with a refused one ("XX is no command").
+    CommandError command_error;  // set by each command error report
+    // The line of the report file on which the command being run stands, for
+    // a message beside the error screen's when it fails.
     int command_line = 0;
-    std::string command_problem;
     LedgerFiles files;
     platform::SequentialFile report_file;
 };
 
 // What a run writes to and reads from outside the state.
 struct ReportEnvironment {
+    ReportEnvironment(screen::Console& the_console, PrinterChannel& the_printer,
+                      std::function<platform::DateTime()> the_clock = platform::current_date_time,
+                      screen::TextSink* the_trace = nullptr)
+        : console(the_console), printer(the_printer), clock(std::move(the_clock)), trace(the_trace) {}
+
     screen::Console& console;
     PrinterChannel& printer;
     std::function<platform::DateTime()> clock = platform::current_date_time;
     // When set, receives the report's screen trace (from the cleared screen on).
     screen::TextSink* trace = nullptr;
+    // When set, told of each character of a UTF-8 report file that code page
+    // 437 has no byte for (it prints as "?"), as the reader reaches it.
+    UnmappedHandler unmapped_character;
 };
 
 ReportOutcome run_report(ReportState& state, ReportEnvironment& environment);

@@ -320,6 +320,22 @@ std::string SequentialFile::read_line(int location) {
     return line;  // the last line has no line end
 }
 
+std::size_t SequentialFile::read_some(char* out, std::size_t max, int location) {
+    if (max == 0 || !fill(location)) return 0;
+    const std::size_t count = std::min(max, buffer_.size() - position_);
+    std::memcpy(out, buffer_.data() + position_, count);
+    position_ += count;
+    return count;
+}
+
+void SequentialFile::rewind(int location) {
+    if (fd_ < 0) fail(error::bad_file_mode, location);
+    if (::lseek(fd_, 0, SEEK_SET) < 0) fail_errno(location);
+    buffer_.clear();
+    position_ = 0;
+    eof_ = false;
+}
+
 // ----------------------------------------------------------------- functions
 
 int open_regular_input(const std::string& name, int location) {

@@ -91,6 +91,10 @@ public:
     // A line up to its line end (CR LF, LF or a lone CR), which is consumed and
     // not returned. At the end of the file a failure (input past end).
     std::string read_line(int location);
+    // Up to `max` bytes into out, as many as are at hand; 0 only at the end.
+    std::size_t read_some(char* out, std::size_t max, int location);
+    // Back to the first byte, for a reader that looks over the whole file first.
+    void rewind(int location);
 
 private:
     bool fill(int location);

@@ -1,7 +1,9 @@
 #include "shell/instructions.h"
 
+#include <cstddef>
 #include <string>
 
+#include "engine/text_source.h"
 #include "platform/directory.h"
 #include "platform/installed_files.h"  // readable_file
 
@@ -14,6 +16,10 @@ constexpr int location_open_instructions = 710;
 constexpr int location_read_instructions = 711;
 constexpr int location_open_catalog = 720;
 constexpr int location_read_catalog = 721;
+
+// A line of a document goes to the printer in pieces of at most this many
+// bytes, so no line is ever held whole, however long.
+constexpr std::size_t line_piece_bytes = 1 << 16;
 
 enum class CopyEnd { finished, stopped };
 
@@ -28,16 +34,37 @@ std::string document_path(const Program& program, const std::string& name, int l
     return platform::resolve_name(name, location);
 }
 
+// Sends the next line of the document and its line end (CR LF, LF or a lone
+// CR, consumed); the same bytes as print_line of the whole line.
+void print_document_line(engine::PrinterChannel& printer, engine::TextSource& text) {
+    std::string piece;
+    for (int c; (c = text.next()) >= 0;) {
+        if (c == '\n') break;
+        if (c == '\r') {
+            if (text.peek() == '\n') text.next();
+            break;
+        }
+        piece.push_back(static_cast<char>(c));
+        if (piece.size() == line_piece_bytes) {
+            printer.print_text(piece);
+            piece.clear();
+        }
+    }
+    printer.print_line(piece);
+}
+
 // Copies the document to the printer, looking for S before every line and once
 // more before the end of the document is noticed. Other keys are swallowed.
+// A document in UTF-8 is converted to code page 437 as it is read.
 CopyEnd copy_document(Program& program, std::string_view name, int open_location, int read_location) {
     const std::string file_name(name);
     program.document.open(document_path(program, file_name, open_location), open_location);
+    engine::TextSource text{program.document, false, {}, read_location};
     for (;;) {
         const std::string key = program.console.poll_key();
         if (key == "S" || key == "s") return CopyEnd::stopped;
-        if (program.document.at_end(read_location)) return CopyEnd::finished;
-        program.printer.print_line(program.document.read_line(read_location));
+        if (text.peek() < 0) return CopyEnd::finished;
+        print_document_line(program.printer, text);
     }
 }
 

@@ -3,7 +3,9 @@
 // crash, a hang, another exception, a sanitizer report) is a finding. The
 // ledger files are never changed, a finished report deletes LEDGTEMP.DAT and
 // a finished or failed-command report ends its printout with a form feed,
-// closes its files, and leaves every total a whole number of cents; and a
+// closes its files, and leaves every total a whole number of cents; a command
+// error names a line of the file and an item of at most 255 characters, and
+// each character reported as printed "?" stands on a line of the file; and a
 // second run of the same report on the same state comes out the same.
 
 #include <cmath>
@@ -11,8 +13,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/fuzz/fuzz_support.h"
+#include "engine/report_reader.h"
 #include "engine/report_run.h"
 #include "platform/failure.h"
 #include "screen/console.h"
@@ -72,12 +76,22 @@ struct Run {
     std::string printed;  // the first megabyte
     std::size_t printed_bytes;
     std::size_t trace_bytes, trace_lines;
+    std::vector<engine::UnmappedCharacter> unmapped;
     bool operator==(const Run&) const = default;
 };
 
+// The number of lines of the file, as the reader counts them (CR LF, LF or a lone CR).
+int lines_of(std::string_view bytes) {
+    int lines = 1;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) ++lines;
+    }
+    return lines;
+}
+
 // One run as the report dialog starts it, with the checks that hold whatever
 // the report file says; the main menu's close-all afterwards.
-Run run_once(engine::ReportState& state) {
+Run run_once(engine::ReportState& state, int file_lines) {
     fuzz_support::HeadlessDevice device;
     screen::Console console(device);
     fuzz_support::RecordingPrinter printer_device;
@@ -85,6 +99,11 @@ Run run_once(engine::ReportState& state) {
     CountingSink trace;
     engine::ReportEnvironment environment{console, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; },
                                           &trace};
+    std::vector<engine::UnmappedCharacter> unmapped;
+    environment.unmapped_character = [&](const engine::UnmappedCharacter& u) {
+        if (u.line < 1 || u.line > file_lines) fuzz_support::finding("a character was reported on a line the file does not have");
+        unmapped.push_back(u);
+    };
     Ending ending;
     try {
         ending = engine::run_report(state, environment) == engine::ReportOutcome::end_of_file ? finished : command_error;
@@ -95,6 +114,10 @@ Run run_once(engine::ReportState& state) {
         fuzz_support::finding("a report that ended without a failure left a file open");
     if (ending == command_error && state.command_count != 0)
         fuzz_support::finding("the command error report did not set command_count back to 0");
+    if (ending == command_error && (state.command_error.line < 1 || state.command_error.line > file_lines))
+        fuzz_support::finding("a command error names a line the file does not have");
+    if (ending == command_error && state.command_error.item.size() > engine::longest_item)
+        fuzz_support::finding("a command error holds an item longer than an item can be");
     engine::close_all_files(state);  // the main menu's close-all
 
     // Every total holds a whole number of cents (where a double can tell).
@@ -111,7 +134,7 @@ Run run_once(engine::ReportState& state) {
     if (ending == command_error && !scratch_left) fuzz_support::finding("a command error deleted LEDGTEMP.DAT");
     if (ending != failed && printer_device.total <= printer_device.kept.size() && !ends_with(printer_device.kept, "\x0c\r\n"))
         fuzz_support::finding("a report that ended without a failure did not end in a form feed");
-    return {ending, printer_device.kept, printer_device.total, trace.bytes, trace.lines};
+    return {ending, printer_device.kept, printer_device.total, trace.bytes, trace.lines, unmapped};
 }
 
 }  // namespace
@@ -133,8 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.ledger_name = "11-11";
     state.report_file_name = "FUZZ.REP";
     state.mode = size % 2 ? engine::ReportMode::year_to_date : engine::ReportMode::month;
-    const Run first = run_once(state);
-    const Run second = run_once(state);
+    const int file_lines = lines_of(std::string_view(reinterpret_cast<const char*>(data), size));
+    const Run first = run_once(state, file_lines);
+    const Run second = run_once(state, file_lines);
     if (!(first == second)) fuzz_support::finding("a second run of the same report came out differently");
     return 0;
 }

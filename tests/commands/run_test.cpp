@@ -136,10 +136,10 @@ TEST_F(BatchMode, CommandErrorsNameTheLineAndTheProblem) {
     } cases[] = {
         {"LF\nLF\rXX\r\n", "line 3: XX is no command"},
         {"AA,1,\r\n2\r\nlf", "line 3: lf is no command"},
-        {"REM,a, b\r\n\r\nPA,1,no hash\r\n", "line 3: PA has a format without #"},
-        {"AA,0,1", "line 1: AA has an account or total number below 1"},
-        {"PTL,1,#\r\nSTL,1,\r\n0\r\n", "line 2: STL has a total number below 1"},
-        {"PH,0.4", "line 1: PH has an account number below 1"},
+        {"REM,a, b\r\n\r\nPA,1,no hash\r\n", "line 3: PA: a format without #"},
+        {"AA,0,1", "line 1: AA: a number below 1"},
+        {"PTL,1,#\r\nSTL,1,\r\n0\r\n", "line 2: STL: a number below 1"},
+        {"PH,0.4", "line 1: PH: a number below 1"},
     };
     for (const auto& c : cases) {
         dir.write("TEST.REP", c.report);
@@ -210,3 +210,22 @@ TEST_F(BatchMode, PdfAfterAFailure) {
 }
 
 }  // namespace
+
+// A UTF-8 report prints in code page 437 and is traced in UTF-8; each character
+// with no code page 437 form prints as "?" and is named with its line on
+// stderr, the first 20 of them.
+TEST_F(BatchMode, Utf8ReportFiles) {
+    std::string many;
+    for (int i = 0; i < 25; ++i) many += "\xe2\x82\xac";
+    dir.write("TEST.REP", "PTX,Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale\r\nLF\r\nPTX,5 \xe2\x82\xac\r\nREM," + many + "\r\n");
+    const BatchRun run = quorvel(dir, "run --ledger 11-11 --report TEST --printer OUT.PRN");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("OUT.PRN"), "Soci\x82t\x82 G\x82n\x82rale\r\n5 ?\f\r\n");
+    EXPECT_EQ(run.out, "PTX Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale\nLF \nPTX 5 ?\nREM \n");
+    const std::string named =
+        "quorvel run: warning: TEST.REP line 3: \"\xe2\x82\xac\" (U+20AC) has no code page 437 form; printed as \"?\"\n";
+    std::string expected = named;
+    for (int i = 0; i < 19; ++i) expected += std::string(named).replace(named.find("line 3"), 6, "line 4");
+    expected += "quorvel run: warning: TEST.REP: further characters with no code page 437 form not named\n";
+    EXPECT_EQ(run.err, expected);
+}

@@ -31,6 +31,8 @@ struct ReportResult {
     std::size_t keys_left = 0;
     bool files_open = false;
     std::vector<std::string> screen_rows;  // rows 1-25 as text, at the end
+    engine::CommandError command_error;
+    std::vector<engine::UnmappedCharacter> unmapped;
 };
 
 // Month 11-11 with three balances in the scratch file: account 1 CASH 1222,
@@ -38,6 +40,7 @@ struct ReportResult {
 class ReportCommands : public ::testing::Test {
 protected:
     TempDir dir;
+    engine::ReportMode mode = engine::ReportMode::month;
 
     void SetUp() override {
         write_ledger(dir, "11-11", {{1, "CASH", 'A', ""}, {5, "SALES", 'I', ""}, {20, "REFUNDS", 'I', ""}}, {});
@@ -57,12 +60,14 @@ protected:
         RecordingSink sink;
         engine::ReportEnvironment environment{console, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; },
                                               &sink};
+        ReportResult result;
+        environment.unmapped_character = [&](const engine::UnmappedCharacter& u) { result.unmapped.push_back(u); };
         console.set_transcript(&sink);
         engine::ReportState state;
         state.ledger_name = "11-11";
+        state.mode = mode;
         engine::open_ledger_files(state.files, state.ledger_name);
         state.report_file.open("TEST.REP", 0);
-        ReportResult result;
         try {
             result.outcome = engine::interpret_report(state, environment);
         } catch (const platform::Failure& failure) {
@@ -75,6 +80,7 @@ protected:
         result.keys_left = device.keys_left();
         for (int row = 1; row <= screen::screen_rows; ++row) result.screen_rows.push_back(console.row_text(row));
         result.files_open = state.files.is_open() || state.report_file.is_open();
+        result.command_error = state.command_error;
         engine::close_all_files(state);
         return result;
     }
@@ -110,6 +116,18 @@ TEST_F(ReportCommands, CommandsTraceAndPrint) {
         {"PA,5\r\n##,###.##\r\n", "PA  5  ##,###.##\n", " 1,234.50"},
         {"AA,5\r\n10\r\nPTL,10,####.##", "AA  5   10 \nPTL  10  ####.##\n", "1234.50"},
         {"REM,any words, with commas\r\nLF", "REM \nLF \n", "\r\n"},
+        // A text or remark after a comma that ends its line is what is left of
+        // that line: the next line is the next command.
+        {"PTX,\r\nLF", "PTX \nLF \n", "\r\n"},
+        {"PTX,   \r\nLF", "PTX    \nLF \n", "   \r\n"},
+        {"PTX,", "PTX \n", ""},
+        {"REM,\r\nLF", "REM \nLF \n", "\r\n"},
+        {"LF\r\nREM,", "LF \nREM \n", "\r\n"},
+        {"PTX,Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale", "PTX Soci\x82t\x82 G\x82n\x82rale\n",
+         "Soci\x82t\x82 G\x82n\x82rale"},
+        // PL and PM print the ledger's name and the mode; like PD they leave the row open.
+        {"PL\r\nPTX,, \r\nPM\r\nLF", "PL PTX , \nPM LF \n", "11-11, MONTH\r\n"},
+        {"PLEDGER\r\nPMODE", "PLEDGER PMODE ", "11-11MONTH"},
         {"REMARK any words\r\nthis whole line is the comment, too\r\nLF", "REMARK any words \nLF \n", "\r\n"},
         {"LF,,LF", "LF \n \nLF \n", "\r\n\r\n"},
         {"PS,0\r\nPS,2.6\r\nPS,2.5\r\nPS,0.4", "PS  0 \nPS  2.6 \nPS  2.5 \nPS  .4 \n", "      "},
@@ -162,6 +180,8 @@ TEST_F(ReportCommands, CommandErrors) {
         {"AA,5X,10", "AA  0   10 \n", 1, ""},
         {"AA,5,,10", "AA  5   0 \n", 1, ""},
         {"LF\r\nPTX,total\r\nNO\r\n", "LF \nPTX total\nNO ", 3, "\r\ntotal"},
+        {"pl", "pl ", 1, ""},
+        {"PA,5,\r\n###", "PA  5  \n", 1, ""},
     };
     for (const auto& c : cases) {
         const ReportResult r = run_report_file(c.report);
@@ -185,7 +205,7 @@ TEST_F(ReportCommands, RunTimeFailures) {
         {"LF\r\nAA,5", platform::error::input_past_end, "LF \nAA ", "\r\n"},
         {"PA,5", platform::error::input_past_end, "PA ", ""},
         {"PTX", platform::error::input_past_end, "PTX ", ""},
-        {"PTX,", platform::error::input_past_end, "PTX ", ""},
+        {"PTX\r\n", platform::error::input_past_end, "PTX ", ""},
         {"REM any words\r\n", platform::error::input_past_end, "REM any words ", ""},
         {"AA,5,1001", platform::error::subscript_out_of_range, "AA  5   1001 \n", ""},
         {"ATL,1000.6,1", platform::error::subscript_out_of_range, "ATL  1000.6   1 \n", ""},
@@ -232,6 +252,60 @@ TEST_F(ReportCommands, ItemReadingRules) {
         EXPECT_EQ(r.trace, c.trace) << c.report;
         EXPECT_EQ(r.command_count, c.count) << c.report;
     }
+}
+
+// A command error also tells the line of its command item, the item and the
+// fault, for a message beside the screen's.
+TEST_F(ReportCommands, CommandErrorDetails) {
+    using engine::CommandFault;
+    const std::string nines(300, '9');
+    const struct {
+        std::string report;
+        engine::CommandError error;
+        const char* text;
+    } cases[] = {
+        {"LF\r\n\r\nREM,x\r\nXX\r\n", {4, "XX", CommandFault::no_command}, "XX is no command"},
+        {"AA,5\r\n0\r\n", {1, "AA", CommandFault::number_below_one}, "AA: a number below 1"},
+        {"LF\nPHONE,0", {2, "PHONE", CommandFault::number_below_one}, "PHONE: a number below 1"},
+        {"LF,\r\nPA,5,TOTAL", {2, "PA", CommandFault::format_without_digit}, "PA: a format without #"},
+        {"LF\r\nAA," + nines + ",1", {2, "AA", CommandFault::item_too_long},
+         "an item or format longer than 255 characters"},
+        {"PS," + nines, {1, "PS", CommandFault::item_too_long}, "an item or format longer than 255 characters"},
+        {"PH," + nines, {1, "PH", CommandFault::item_too_long}, "an item or format longer than 255 characters"},
+        {"PTL,1," + std::string(300, '#'), {1, "PTL", CommandFault::item_too_long},
+         "an item or format longer than 255 characters"},
+        {"REMARK " + nines, {1, "REMARK " + std::string(248, '9'), CommandFault::item_too_long},
+         "an item or format longer than 255 characters"},
+    };
+    for (const auto& c : cases) {
+        const ReportResult r = run_report_file(c.report);
+        EXPECT_EQ(r.outcome, engine::ReportOutcome::command_error) << c.report;
+        EXPECT_EQ(r.command_error, c.error) << c.report;
+        EXPECT_EQ(engine::command_error_text(r.command_error), c.text) << c.report;
+    }
+}
+
+// PM follows the mode of the run.
+TEST_F(ReportCommands, ModeOfTheRun) {
+    mode = engine::ReportMode::year_to_date;
+    const ReportResult r = run_report_file("PM\r\nLF");
+    EXPECT_EQ(r.trace, "PM LF \n");
+    EXPECT_EQ(r.printed, "YEAR TO DATE\r\n");
+}
+
+// A text of megabytes prints whole and is traced whole; a character of a
+// UTF-8 report with no code page 437 byte prints as "?" and is told with its line.
+TEST_F(ReportCommands, LongTextsAndUnmappedCharacters) {
+    const std::string text(3 << 20, 'x');
+    ReportResult r = run_report_file("PTX," + text + "\r\nLF");
+    EXPECT_EQ(r.outcome, engine::ReportOutcome::end_of_file);
+    EXPECT_TRUE(r.printed == text + "\r\n");
+    EXPECT_TRUE(r.trace == "PTX " + text + "\nLF \n");
+
+    r = run_report_file("LF\r\nPTX,5 \xe2\x82\xac et 6 \xc2\xa3\r\nREM,\xe2\x84\xa2\r\n");
+    EXPECT_EQ(r.printed, "\r\n5 ? et 6 \x9c");
+    const std::vector<engine::UnmappedCharacter> expected{{2, 0x20AC}, {3, 0x2122}};
+    EXPECT_EQ(r.unmapped, expected);
 }
 
 // On the screen the error message continues the row of an unrecognised item;

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -261,16 +263,17 @@ TEST_F(BatchFaults, BinaryReportFilesEndInAnyOfTheThreeWaysButNeverASignal) {
 
 // One line of 100 MB, as a comment, as printed text, as an unknown
 // command, and as a last line without a line end: each run ends as its
-// commands say, with memory in proportion to the line (it is read whole)
-// and no more.
+// commands say, and in memory that does not grow with the line (a text is
+// printed in pieces, a comment skipped, a command item held up to its 255
+// characters). A sparse file of 400 MB, one text line of NUL bytes without a
+// line end, runs in the same memory.
 TEST_F(BatchFaults, AReportLineOf100MegabytesFinishesInBoundedTimeAndMemory) {
     constexpr std::size_t line = 100'000'000;
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr long memory_factor = 6;  // the sanitizer's shadow and quarantine
+    constexpr long memory_limit_kb = 96 * 1024;  // the sanitizer's shadow and a small quarantine (below)
 #else
-    constexpr long memory_factor = 3;
+    constexpr long memory_limit_kb = 32 * 1024;
 #endif
-    const std::string body(line, 'A');
     const struct {
         const char* what;
         std::string head, tail;
@@ -282,20 +285,39 @@ TEST_F(BatchFaults, AReportLineOf100MegabytesFinishesInBoundedTimeAndMemory) {
         {"unknown command", "XX", "\r\n", command_error, 3},
         {"no line end", "PTX,", "", finished, line + 3},
     };
+    RunOptions options;
+    options.discard_stdout = true;
+    options.time_limit_seconds = 120;
+    // The sanitizer keeps freed blocks in quarantine, up to 256 MB unless told
+    // otherwise, which would count every piece of a streamed text as held.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+                                  ":quarantine_size_mb=16");
     for (const auto& c : cases) {
-        dir.write("HUGE.REP", c.head + body + c.tail);
-        RunOptions options;
-        options.discard_stdout = true;
-        options.time_limit_seconds = 120;
+        {
+            // Written a megabyte at a time: the peak memory of the child counts
+            // what this process holds when it forks.
+            std::ofstream out(dir.path() / "HUGE.REP", std::ios::binary);
+            const std::string megabyte(1'000'000, 'A');
+            out << c.head;
+            for (std::size_t i = 0; i < line / megabyte.size(); ++i) out << megabyte;
+            out << c.tail;
+        }
         const fs::path printout = dir.path() / "HUGE.PRN";
         const RunResult r = run(printout.string(), options, "HUGE");
         EXPECT_EQ(r.exit_status, c.exit_status) << c.what << ": " << hardening::describe(r);
-        EXPECT_LT(r.peak_rss_kb, memory_factor * static_cast<long>(line / 1024) + 65536) << c.what;
+        EXPECT_LT(r.peak_rss_kb, memory_limit_kb) << c.what;
         EXPECT_EQ(fs::file_size(printout), c.printed) << c.what;
         EXPECT_EQ(ledger(), before) << c.what;
     }
-    fs::remove(dir.path() / "HUGE.REP");
     fs::remove(dir.path() / "HUGE.PRN");
+
+    dir.write("HUGE.REP", "PTX,");
+    fs::resize_file(dir.path() / "HUGE.REP", 4 + (std::uintmax_t{400} << 20));
+    const RunResult r = run("/dev/null", options, "HUGE");
+    EXPECT_EQ(r.exit_status, finished) << hardening::describe(r);
+    EXPECT_LT(r.peak_rss_kb, memory_limit_kb);
+    fs::remove(dir.path() / "HUGE.REP");
 }
 
 // A million empty items on one line are a million blank commands, run through

@@ -52,6 +52,28 @@ TEST(PrintInstructions, PrintoutAndStopKey) {
     }
 }
 
+// A line of megabytes prints whole, sent in pieces so it is never held whole,
+// and S is still looked for between lines; a document in UTF-8 prints in code
+// page 437, one that is not UTF-8 byte for byte.
+TEST(PrintInstructions, LongLinesAndUtf8Documents) {
+    const std::string long_line(3 << 20, 'x');
+    ProgramFixture f;
+    f.dir.write("INSTRUCT.DOC", long_line + "\nSoci\xc3\xa9t\xc3\xa9 \xe2\x95\x90\r\nnot printed\r\n");
+    f.dir.write("CATALOG", "");
+    f.keys({"P", "", "", "S"});
+    f.run_until(Step::print_instructions, {Step::restart_program});
+    EXPECT_TRUE(f.printer.printed == long_line + "\r\nSoci\x82t\x82 \xcd\r\n");
+    EXPECT_GT(f.printer.sends.size(), 3u);
+    for (const std::string& send : f.printer.sends) EXPECT_LE(send.size(), std::size_t{1} << 16);
+
+    ProgramFixture g;
+    g.dir.write("INSTRUCT.DOC", "Soci\x82t\x82 \xc3\xa9\r\n");
+    g.dir.write("CATALOG", "\xc9\xcd\xbb");
+    g.keys({"P", "", "", "", ""});
+    g.run_until(Step::print_instructions, {Step::restart_program});
+    EXPECT_EQ(g.printer.printed, "Soci\x82t\x82 \xc3\xa9\r\n\xc9\xcd\xbb\r\n");
+}
+
 // The prompt at (5, 21) in 7 on 0 echoes the key right behind it; a wrong key
 // clears the screen and shows the prompt again without the echo.
 TEST(PrintInstructions, PromptEchoesTheKey) {
