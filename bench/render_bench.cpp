@@ -1,5 +1,5 @@
-// Rendering long printouts, as PDF and as text: time per printout of 100 and
-// 1,000 pages. With --write-printout PAGES FILE it only writes the generated
+// Rendering long printouts, as PDF and as text: time per printout of 100,
+// 1,000 and 10,000 pages. With --write-printout PAGES FILE it only writes the generated
 // printout, for measuring the peak memory of quorvel render (render_memory.sh).
 
 #include <benchmark/benchmark.h>
@@ -65,16 +65,14 @@ void BM_render_pdf(benchmark::State& state) {
     state.counters["pdf_bytes"] = static_cast<double>(std::filesystem::file_size(output));
     std::filesystem::remove(output);
 }
-BENCHMARK(BM_render_pdf)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_render_pdf)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_render_text(benchmark::State& state) {
     const std::string input = printout_file(static_cast<int>(state.range(0)));
-    std::FILE* sink = std::fopen("/dev/null", "wb");
-    for (auto _ : state) benchmark::DoNotOptimize(render::render_text(input, sink));
-    std::fclose(sink);
+    for (auto _ : state) benchmark::DoNotOptimize(render::render_text_file(input, "/dev/null"));
     state.counters["pages"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_render_text)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_render_text)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

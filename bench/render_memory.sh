@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Peak memory and wall time of quorvel render for generated printouts of 100,
-# 1,000 and 5,000 pages, as PDF and as text: the peak must not grow with the
+# 1,000, 5,000 and 10,000 pages, as PDF and as text: the peak must not grow with the
 # page count. Usage: bench/render_memory.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -8,7 +8,7 @@ build="${1:-$root/build}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 printf '%-6s %-5s %10s %10s %12s\n' pages form seconds peak_KB output_bytes
-for pages in 100 1000 5000; do
+for pages in 100 1000 5000 10000; do
   "$build/bench/render_bench" --write-printout "$pages" "$work/p$pages.prn"
   for form in pdf text; do
     if [[ $form == pdf ]]; then args=(-o "$work/out.pdf"); out="$work/out.pdf"; else args=(--text -o "$work/out.txt"); out="$work/out.txt"; fi

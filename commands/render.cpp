@@ -1,89 +1,64 @@
-// quorvel render: a printer byte stream laid out as the dot-matrix printer
-// would print it, as PDF or as UTF-8 text.
+// quorvel render, as the main program sees it: quorvel-render does the work.
 #include "commands/render.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <string>
-#include <string_view>
+#include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "platform/failure.h"
-#include "render/pdf_pages.h"
-#include "render/render_file.h"
+
+extern char** environ;
 
 namespace commands {
 namespace {
 
-void print_usage(std::FILE* out) {
-    std::fputs(
-        "usage: quorvel render FILE.PRN -o OUT.pdf\n"
-        "       quorvel render FILE.PRN --text [-o OUT.txt]   (text to standard output without -o)\n"
-        "Lays out a printer byte stream as an Epson- or IBM-compatible dot-matrix printer prints it:\n"
-        "8.5 x 11 inch pages of 66 lines, 10 characters per inch, 17.1 when condensed.\n",
-        out);
-}
+// Where a PDF of the batch mode's --pdf failed.
+constexpr int location_render_program = 886;
 
 }  // namespace
 
-int render_command(int argc, char** argv) {
-    std::string input;
-    std::string output;
-    bool text = false;
-    bool usage_error = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            print_usage(stdout);
-            return 0;
-        }
-        if (arg == "--text") {
-            text = true;
-        } else if (arg == "-o" && i + 1 < argc && output.empty()) {
-            output = argv[++i];
-        } else if (!arg.empty() && arg[0] != '-' && input.empty()) {
-            input = arg;
-        } else {
-            std::fprintf(stderr, "quorvel render: unexpected argument '%s'\n", argv[i]);
-            usage_error = true;
-            break;
-        }
-    }
-    if (!usage_error && input.empty()) {
-        std::fputs("quorvel render: no printout file given\n", stderr);
-        usage_error = true;
-    } else if (!usage_error && !text && output.empty()) {
-        std::fputs("quorvel render: give -o OUT.pdf, or --text\n", stderr);
-        usage_error = true;
-    }
-    if (usage_error) {
-        print_usage(stderr);
-        return 2;
-    }
+std::string render_program_path() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path{} : self.parent_path() / "quorvel-render").string();
+}
 
-    try {
-        if (!text) {
-            render::render_pdf_file(input, output);
-        } else if (output.empty()) {
-            render::render_text(input, stdout);
-        } else {
-            render::render_text_file(input, output);
-        }
-    } catch (const platform::Failure& failure) {
-        const char* reason = platform::error_name(failure.error_number);
-        switch (failure.error_location) {
-        case render::location::read_printout:
-            std::fprintf(stderr, "quorvel render: cannot read %s: %s\n", input.c_str(), reason);
-            return 2;
-        case render::location::find_font:
-            std::fprintf(stderr, "quorvel render: the font %s is not installed (Debian package fonts-dejavu-core)\n",
-                         render::printout_font_family);
-            return 1;
-        default:
-            std::fprintf(stderr, "quorvel render: cannot write %s: %s\n",
-                         output.empty() ? "standard output" : output.c_str(), reason);
-            return 1;
-        }
+int render_command(int argc, char** argv) {
+    const std::string program = render_program_path();
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv(program.c_str(), arguments.data());
+    std::fprintf(stderr, "quorvel render: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+    return 1;
+}
+
+void render_pdf_file(const std::string& prn_path, const std::string& pdf_path) {
+    const std::string program = render_program_path();
+    // "--" keeps a file name that begins with "-" a file name.
+    std::string arguments[] = {"render", "-o", pdf_path, "--", prn_path};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (spawned != 0) {
+        std::fprintf(stderr, "quorvel: cannot run %s: %s\n", program.c_str(), std::strerror(spawned));
+        platform::fail(platform::error_from_errno(spawned), location_render_program);
     }
-    return 0;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) platform::fail(platform::error_from_errno(errno), location_render_program);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        platform::fail(platform::error::device_io_error, location_render_program);
 }
 
 }  // namespace commands

@@ -1,10 +1,23 @@
 #pragma once
-// quorvel render FILE.PRN -o OUT.pdf | --text [-o OUT.txt]
+// quorvel render: a printout laid out as pages, as PDF or as UTF-8 text.
+// The pages are made by a program of its own, quorvel-render, installed beside
+// quorvel: only a rendering loads the PDF libraries, so every other use of
+// quorvel starts without them.
+
+#include <string>
 
 namespace commands {
 
-// argv[0] is "render". Returns the exit status: 0 done, 1 the output could not
-// be written (or the font is missing), 2 usage or an input that cannot be read.
+// argv[0] is "render". Runs quorvel-render in place of this process with the
+// same arguments; returns (status 1, with a message) only when it cannot.
 int render_command(int argc, char** argv);
+
+// Lays out the printer byte stream in prn_path as a PDF at pdf_path through
+// quorvel-render, which names any failure on standard error; throws
+// platform::Failure when it fails or cannot be run.
+void render_pdf_file(const std::string& prn_path, const std::string& pdf_path);
+
+// The path of quorvel-render: beside the running executable.
+std::string render_program_path();
 
 }  // namespace commands

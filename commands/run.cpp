@@ -23,7 +23,7 @@
 #include "platform/directory.h"
 #include "platform/failure.h"
 #include "platform/printer_device.h"
-#include "render/render_file.h"
+#include "commands/render.h"
 #include "screen/console.h"
 #include "screen/headless_device.h"
 #include "screen/cp437.h"
@@ -273,7 +273,7 @@ std::string copy_of_printout(const std::string& path, std::int64_t offset) {
 int render_printout(const std::string& printer_path, std::int64_t offset, const std::string& pdf_path) {
     if (file_size(printer_path) < 0) return exit_finished;
     if (offset <= 0) {
-        render::render_pdf_file(printer_path, pdf_path);
+        render_pdf_file(printer_path, pdf_path);
         return exit_finished;
     }
     const std::string copy = copy_of_printout(printer_path, offset);
@@ -281,7 +281,7 @@ int render_printout(const std::string& printer_path, std::int64_t offset, const 
         const std::string& name;
         ~Removal() { ::unlink(name.c_str()); }
     } removal{copy};
-    render::render_pdf_file(copy, pdf_path);
+    render_pdf_file(copy, pdf_path);
     return exit_finished;
 }
 

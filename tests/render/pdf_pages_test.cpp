@@ -77,10 +77,11 @@ std::vector<Placed> placed_in_pdf(const std::vector<PdfWord>& words) {
     return placed;
 }
 
-std::string render_to_pdf(const test_support::TempDir& dir, const std::string& bytes) {
+std::string render_to_pdf(const test_support::TempDir& dir, const std::string& bytes,
+                          const render::PdfLayout& layout = {}, const std::string& name = "PRINTOUT.PDF") {
     dir.write("PRINTOUT.PRN", bytes);
-    render::render_pdf_file("PRINTOUT.PRN", "PRINTOUT.PDF");
-    return (dir.path() / "PRINTOUT.PDF").string();
+    render::render_pdf_file("PRINTOUT.PRN", name, layout);
+    return (dir.path() / name).string();
 }
 
 // Several pages: form feeds, a page that fills up, condensed and mixed lines, cut lines, control bytes.
@@ -164,8 +165,79 @@ TEST(PdfPages, CodePage437GlyphsInTheRealFont) {
     EXPECT_GE(font_lines, 1) << fonts;
 
     // The font has a glyph for every printable code.
-    render::PdfPages pages("UNUSED.PDF", "unused");
-    EXPECT_EQ(pages.codes_without_glyph(), std::vector<unsigned char>{});
+    std::FILE* unused = std::fopen("UNUSED.PDF", "wb");
+    ASSERT_NE(unused, nullptr);
+    {
+        render::PdfPages pages(unused, "unused");
+        EXPECT_EQ(pages.codes_without_glyph(), std::vector<unsigned char>{});
+    }
+    std::fclose(unused);
+}
+
+// Letter is the printer's own sheet; A4 keeps the 66 lines and the 8-inch line, centred; fitting
+// shrinks the sheet, as little as needed, into a laser printer's 1/4 inch margin, centred. Each word
+// stands where the letter page has it, moved and scaled as the paper asks.
+TEST(PdfPages, PaperAndFit) {
+    SKIP_WITHOUT_PDFTOTEXT();
+    test_support::TempDir dir;
+    // A full 80-column line at the top and at the foot of the sheet, and a short one between.
+    std::string full_line(80, '=');
+    full_line.front() = 'L';
+    full_line.back() = 'R';
+    std::string bytes = full_line + "\r\n";
+    for (int line = 1; line < 65; ++line) bytes += line == 30 ? "middle  \x0f" "condensed\x12\r\n" : "\r\n";
+    bytes += full_line + "\r\n";  // the 66th line feed ends the sheet
+    const auto reference = pdf_words(render_to_pdf(dir, bytes, {}, "LETTER.PDF"));
+    ASSERT_EQ(reference.size(), 4u);
+
+    constexpr double letter_w = 612, letter_h = 792, a4_w = 210 / 25.4 * 72, a4_h = 297 / 25.4 * 72;
+    constexpr double line = 576, sheet = 792, margin = 18;  // the 8-inch line, 66 lines, 1/4 inch
+    const struct {
+        render::Paper paper;
+        bool fit;
+        double width, height, scale;
+    } cases[] = {
+        {render::Paper::letter, false, letter_w, letter_h, 1},
+        {render::Paper::a4, false, a4_w, a4_h, 1},
+        {render::Paper::letter, true, letter_w, letter_h, (letter_h - 2 * margin) / sheet},  // the height decides
+        {render::Paper::a4, true, a4_w, a4_h, (a4_w - 2 * margin) / line},                  // the width decides
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.paper == render::Paper::a4 ? "a4" : "letter") + (c.fit ? " fit" : "");
+        const std::string pdf = render_to_pdf(dir, bytes, {c.paper, c.fit});
+        const auto sizes = test_support::pdf_page_sizes(pdf);
+        ASSERT_EQ(sizes.size(), 1u) << what;
+        EXPECT_NEAR(sizes[0].width, c.width, 0.01) << what;
+        EXPECT_NEAR(sizes[0].height, c.height, 0.01) << what;
+        // The letter sheet's 8-inch line (from 18 points) and its 792 points of lines, centred.
+        const double offset_x = (c.width - c.scale * line) / 2 - c.scale * margin;
+        const double offset_y = (c.height - c.scale * sheet) / 2;
+        const auto words = pdf_words(pdf);
+        ASSERT_EQ(words.size(), reference.size()) << what;
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            EXPECT_EQ(words[k].text, reference[k].text) << what;
+            EXPECT_NEAR(words[k].x_min, offset_x + c.scale * reference[k].x_min, 0.02) << what << " " << words[k].text;
+            EXPECT_NEAR(words[k].x_max, offset_x + c.scale * reference[k].x_max, 0.02) << what << " " << words[k].text;
+            EXPECT_NEAR(words[k].y_min, offset_y + c.scale * reference[k].y_min, 0.02) << what << " " << words[k].text;
+            EXPECT_NEAR(words[k].y_max, offset_y + c.scale * reference[k].y_max, 0.02) << what << " " << words[k].text;
+        }
+        // Both ends of the full lines sit symmetrically on the page; fitted, the whole sheet stays
+        // inside the margin and touches it on one side.
+        EXPECT_NEAR(words.front().x_min, c.width - words.front().x_max, 0.02) << what;
+        if (c.fit) {
+            const double left = offset_x + c.scale * margin, right = left + c.scale * line;
+            const double top = offset_y, bottom = offset_y + c.scale * sheet;
+            EXPECT_GE(left, margin - 1e-9) << what;
+            EXPECT_LE(right, c.width - margin + 1e-9) << what;
+            EXPECT_GE(top, margin - 1e-9) << what;
+            EXPECT_LE(bottom, c.height - margin + 1e-9) << what;
+            EXPECT_NEAR(std::min({left, c.width - right, top, c.height - bottom}), margin, 1e-6) << what;
+            for (const PdfWord& word : words) {  // to the precision of pdftotext
+                EXPECT_GE(word.x_min, margin - 0.01) << what << " " << word.text;
+                EXPECT_LE(word.x_max, c.width - margin + 0.01) << what << " " << word.text;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -69,6 +69,19 @@ inline int pdf_page_count(const std::string& pdf_path) {
     return pages;
 }
 
+// The width and height of each page, in points.
+struct PdfPageSize {
+    double width = 0, height = 0;
+};
+inline std::vector<PdfPageSize> pdf_page_sizes(const std::string& pdf_path) {
+    const std::string html = command_output("pdftotext -bbox '" + pdf_path + "' - 2>/dev/null");
+    const std::regex page_pattern(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
+    std::vector<PdfPageSize> sizes;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), page_pattern); it != std::sregex_iterator(); ++it)
+        sizes.push_back({std::stod(it->str(1)), std::stod(it->str(2))});
+    return sizes;
+}
+
 // The pages of pdftotext -layout, split at its form feeds.
 inline std::vector<std::string> pdf_layout_pages(const std::string& pdf_path) {
     const std::string text = command_output("pdftotext -layout '" + pdf_path + "' - 2>/dev/null");
