@@ -60,6 +60,9 @@ check_installed() {
     [[ $status == 0 ]] || fail "the batch report ended with status $status"
     grep -qaF "MILLBROOK HARDWARE" "$try/BALANCE.PRN" || fail "the printout has no heading"
     grep -qF "PTL" "$try/trace.txt" || fail "no trace"
+    # quorvel render finds quorvel-render beside itself.
+    "$quorvel" render --text "$try/BALANCE.PRN" > "$work/pages.txt" || fail "quorvel render failed"
+    grep -q "TOTAL ASSETS" "$work/pages.txt" || fail "the rendered pages lack TOTAL ASSETS"
     # A second sample into the same folder copies nothing.
     status=0
     "$quorvel" sample "$try" > /dev/null 2>&1 || status=$?
@@ -119,8 +122,9 @@ cpack --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$work/package" > "$work
 deb=$work/package/quorvel_${version}_${arch}.deb
 [[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work/package")"
 depends=$(dpkg-deb -f "$deb" Depends)
-# The libraries were worked out from the program: the C library and ncurses at least.
-for library in libc6 libstdc++6 libncursesw6 libcairo2; do
+# The libraries were worked out from the programs: the C library, ncurses for
+# quorvel, fontconfig and zlib for quorvel-render.
+for library in libc6 libstdc++6 libncursesw6 libfontconfig1 zlib1g; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 dpkg-deb -x "$deb" "$work/root"
