@@ -11,12 +11,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 #include "engine/report_commands.h"
 #include "engine/report_run.h"
@@ -33,6 +37,9 @@ namespace {
 
 constexpr int location_printer_file = 800;
 constexpr int location_printout_copy = 801;
+constexpr int location_trace = 802;
+constexpr int location_out_of_memory = 803;
+constexpr int location_input_test = 804;
 
 constexpr int exit_finished = 0;
 constexpr int exit_usage = 2;
@@ -54,9 +61,10 @@ constexpr const char* usage_text =
     "\n"
     "The books and the report file are looked for in the current directory, without\n"
     "regard to capitals. The report's screen trace goes to standard output. Exit\n"
-    "status: 0 the report reached its end, 2 usage error or missing file, 3 command\n"
-    "error in the report file, 4 run-time failure; the last two are named on\n"
-    "standard error with the file, its line and the reason.\n";
+    "status: 0 the report reached its end, 2 usage error, missing file, or an output\n"
+    "that would write a file the run reads (refused before anything is written),\n"
+    "3 command error in the report file, 4 run-time failure; the last two are named\n"
+    "on standard error with the file, its line and the reason.\n";
 
 constexpr const char* standard_output_name = "-";
 
@@ -70,17 +78,39 @@ struct BatchOptions {
     bool printer_to_stdout() const { return printer == standard_output_name; }
 };
 
+// The errno of the first failed trace write, 0 while every write succeeded.
+int trace_errno = 0;
+
+[[noreturn]] void trace_failed(int errno_value) {
+    if (trace_errno == 0) trace_errno = errno_value != 0 ? errno_value : EIO;
+    platform::fail(platform::error_from_errno(trace_errno), location_trace);
+}
+
+// Flushes the trace; a failure when what it holds cannot be written.
+void flush_trace(std::FILE* out) {
+    if (std::fflush(out) != 0 || std::ferror(out)) trace_failed(errno);
+}
+
 // The trace as a stream: every text in UTF-8, a newline for every line end.
+// A trace that cannot be written (a full disk, a reader that has gone) ends the
+// run as a failure when it is noticed; what the printer received stays.
 class TraceStream : public screen::TextSink {
 public:
     explicit TraceStream(std::FILE* out) : out_(out) {}
     void text(std::string_view cp437) override {
         const std::string utf8 = screen::cp437_to_utf8(cp437);
         std::fwrite(utf8.data(), 1, utf8.size(), out_);
+        check();
     }
-    void line_end() override { std::fputc('\n', out_); }
+    void line_end() override {
+        std::fputc('\n', out_);
+        check();
+    }
 
 private:
+    void check() const {
+        if (std::ferror(out_)) trace_failed(errno);
+    }
     std::FILE* out_;
 };
 
@@ -101,6 +131,12 @@ public:
         }
     }
 };
+
+// A run refused before it starts, for a reason that is not the usage.
+int refused(const std::string& message) {
+    std::fprintf(stderr, "quorvel run: %s\n", message.c_str());
+    return exit_usage;
+}
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "quorvel run: %s\n", message.c_str());
@@ -168,12 +204,15 @@ std::int64_t file_size(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
 }
 
-// Creates the printer file empty, or empties it.
-void empty_printer_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+// Creates the printer file empty, or empties it; without blocking, so a pipe
+// that no one reads fails at once.
+void empty_printer_file(const std::string& path, const engine::ReportState& state) {
+    const int fd = platform::open_output(
+        path, true, [&state] { return engine::protected_files(state); }, location_printer_file);
     if (fd < 0) {
         const int saved = errno;
-        platform::fail_on_file(platform::error_from_errno(saved), location_printer_file, saved, "open", path);
+        const int number = saved == ENXIO ? platform::error::device_timeout : platform::error_from_errno(saved);
+        platform::fail_on_file(number, location_printer_file, saved, "open", path);
     }
     ::close(fd);
 }
@@ -193,20 +232,28 @@ std::string failure_subject(const platform::Failure& failure, const engine::Repo
 
 // Turns the one failure of a step into the exit status; the single catch of the
 // batch mode. Files left open by a failed run are closed here, as the
-// interactive program's main menu closes them.
-// A failure of the step that names no file takes `subject` (the PDF of --pdf).
+// interactive program's main menu closes them. Memory that runs out is a
+// run-time failure too (BASIC's Out of memory). A failure of the step that
+// names no file takes `subject` (the PDF of --pdf).
 template <typename Step>
 int exit_status_of(Step step, engine::ReportState* state, const std::string& subject = "") {
+    std::optional<platform::Failure> failed;
     try {
         return step();
     } catch (const platform::Failure& failure) {
-        if (state != nullptr) engine::close_all_files(*state);
-        std::fflush(stdout);
-        const std::string message =
-            platform::failure_message(failure, state != nullptr ? failure_subject(failure, state) : subject);
-        std::fprintf(stderr, "quorvel run: %s\n", message.c_str());
-        return exit_failure;
+        failed = failure;
+    } catch (const std::bad_alloc&) {
+        failed = platform::Failure(platform::error::out_of_memory, location_out_of_memory);
     }
+    if (state != nullptr) engine::close_all_files(*state);
+    if (trace_errno == 0) std::fflush(stdout);
+    if (trace_errno != 0)
+        std::fprintf(stderr, "quorvel run: cannot write the trace to standard output: %s\n",
+                     std::strerror(trace_errno));
+    const std::string message =
+        platform::failure_message(*failed, state != nullptr ? failure_subject(*failed, state) : subject);
+    std::fprintf(stderr, "quorvel run: %s\n", message.c_str());
+    return exit_failure;
 }
 
 // A warning on stderr for each character of a UTF-8 report file that prints
@@ -227,26 +274,88 @@ engine::UnmappedHandler unmapped_character_warnings(const std::string& report_na
     };
 }
 
-int run_one_report(const BatchOptions& options, engine::ReportState& state, const std::string& printer_path) {
+int run_one_report(engine::ReportState& state, const std::string& printer_path, bool to_stdout) {
     screen::HeadlessDevice device;
     screen::Console console{device};
     platform::FilePrinter file_printer{printer_path, platform::FilePrinter::Mode::append};
+    file_printer.protect([&state] { return engine::protected_files(state); });
     StandardOutputPrinter stdout_printer;
-    const bool to_stdout = options.printer_to_stdout();
     engine::PrinterChannel printer{to_stdout ? static_cast<platform::PrinterDevice&>(stdout_printer) : file_printer};
     printer.set_line_width(engine::unlimited_line_width);
-    TraceStream trace{to_stdout ? stderr : stdout};
+    std::FILE* const trace_out = to_stdout ? stderr : stdout;
+    TraceStream trace{trace_out};
     engine::ReportEnvironment environment{console, printer, platform::current_date_time, &trace};
-    state.ledger_name = options.ledger;
-    state.report_file_name = complete_report_name(options.report);
-    state.mode = options.mode;
     environment.unmapped_character = unmapped_character_warnings(state.report_file_name);
     const engine::ReportOutcome outcome = engine::run_report(state, environment);
-    std::fflush(stdout);
+    flush_trace(trace_out);
     if (outcome == engine::ReportOutcome::end_of_file) return exit_finished;
     std::fprintf(stderr, "quorvel run: %s line %d: %s\n", state.report_file_name.c_str(), state.command_error.line,
                  screen::cp437_to_utf8(engine::command_error_text(state.command_error)).c_str());
     return exit_command_error;
+}
+
+// A message when a file that the run reads fails the dialog's test: it must be
+// a regular file that opens for reading. Tested without blocking.
+std::optional<std::string> input_problem(const std::string& what, const std::string& name) {
+    try {
+        platform::test_open_for_reading(platform::resolve_name(name, location_input_test), location_input_test);
+        return std::nullopt;
+    } catch (const platform::Failure& failure) {
+        if (failure.error_number == platform::error::file_not_found)
+            return "no " + what + " " + name + " in the current directory";
+        if (failure.error_number == platform::error::bad_file_name && platform::is_bare_name(name))
+            return "the " + what + " " + name + " is not a regular file";
+        return "cannot read the " + what + " " + name + ": " + platform::error_name(failure.error_number);
+    }
+}
+
+// The same file: by identity when both exist, else by their full paths.
+bool same_file(const std::string& a, const std::string& b) {
+    const auto ia = platform::regular_file_identity(a);
+    const auto ib = platform::regular_file_identity(b);
+    if (ia && ib) return *ia == *ib;
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(a, ignored), ignored) ==
+           std::filesystem::weakly_canonical(std::filesystem::absolute(b, ignored), ignored);
+}
+
+// A message when an output of the run would write a file that the run reads.
+std::optional<std::string> output_problem(const std::string& what, const std::string& path,
+                                          const std::vector<platform::ProtectedFile>& files) {
+    if (const platform::ProtectedFile* file = platform::find_protected(files, platform::regular_file_identity(path)))
+        return what + " " + path + " is the same file as " + file->name + ", which is never written";
+    return std::nullopt;
+}
+
+// What stops the run before anything is emptied or written: the printer file
+// or the PDF reaching a file the run reads, the PDF reaching the printer file
+// it is made from, or a PDF that is a pipe or a directory (the layout would
+// wait on a pipe for ever).
+std::optional<std::string> outputs_problem(const BatchOptions& options, const engine::ReportState& state,
+                                           const std::string& printer_path) {
+    const std::vector<platform::ProtectedFile> files = engine::protected_files(state);
+    if (options.printer_to_stdout()) {
+        // The printout goes to whatever standard output is: never into the books.
+        if (const platform::ProtectedFile* file =
+                platform::find_protected(files, platform::regular_file_identity(STDOUT_FILENO)))
+            return "--printer - writes standard output, which is the same file as " + file->name +
+                   ", which is never written";
+        return std::nullopt;  // --pdf is refused with - already
+    }
+    if (auto problem = output_problem(options.printer ? "--printer" : "the printer file", printer_path, files))
+        return problem;
+    if (!options.pdf) return std::nullopt;
+    if (auto problem = output_problem("--pdf", *options.pdf, files)) return problem;
+    if (same_file(*options.pdf, printer_path))
+        return "--pdf " + *options.pdf + " is the printer file " + printer_path + ", which the PDF is made from";
+    struct stat info {};
+    if (::stat(options.pdf->c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode))
+        return "--pdf " + *options.pdf + " is not a regular file";
+    // The PDF is made from the printer file, read back after the run: a pipe
+    // or a device gives nothing back to read (a pipe would be waited on).
+    if (::stat(printer_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return "--pdf is made from the printer file, and " + printer_path + " is not a regular file";
+    return std::nullopt;
 }
 
 // The bytes of the printer file from `offset` on, as a file of their own, for
@@ -285,30 +394,33 @@ int render_printout(const std::string& printer_path, std::int64_t offset, const 
     return exit_finished;
 }
 
-}  // namespace
-
-int run_batch(int argc, char** argv) {
+int batch_run(int argc, char** argv) {
     BatchOptions options;
     if (const auto problem = parse_options(argc, argv, options)) return usage_error(*problem);
     if (options.help) {
         std::fputs(usage_text, stdout);
         return exit_finished;
     }
+    // A closed pipe or the file-size limit makes a write fail instead of
+    // ending the program; the failure is reported like any other.
+    platform::ignore_write_signals();
     const std::string account_file = options.ledger + ".ACC";
-    if (!platform::find_file(account_file))
-        return usage_error("no account file " + account_file + " in the current directory");
+    if (const auto problem = input_problem("account file", account_file)) return refused(*problem);
     const std::string report_file = complete_report_name(options.report);
-    if (!platform::find_file(report_file))
-        return usage_error("no report file " + report_file + " in the current directory");
+    if (const auto problem = input_problem("report file", report_file)) return refused(*problem);
 
     const std::string printer_path = options.printer.value_or(platform::printer_destination());
     std::int64_t printout_start = 0;
     engine::ReportState state;
+    state.ledger_name = options.ledger;
+    state.report_file_name = report_file;
+    state.mode = options.mode;
+    if (const auto problem = outputs_problem(options, state, printer_path)) return refused(*problem);
     int status = exit_status_of(
         [&] {
-            if (options.printer && !options.printer_to_stdout()) empty_printer_file(printer_path);
+            if (options.printer && !options.printer_to_stdout()) empty_printer_file(printer_path, state);
             printout_start = std::max<std::int64_t>(file_size(printer_path), 0);
-            return run_one_report(options, state, printer_path);
+            return run_one_report(state, printer_path, options.printer_to_stdout());
         },
         &state);
     if (options.pdf) {
@@ -318,6 +430,20 @@ int run_batch(int argc, char** argv) {
         if (status == exit_finished) status = rendered;
     }
     return status;
+}
+
+}  // namespace
+
+// Memory that runs out outside a run (the arguments, the checks before it) is
+// reported as a run-time failure too, never an abort.
+int run_batch(int argc, char** argv) {
+    try {
+        return batch_run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "quorvel run: run-time failure: %s\n",
+                     platform::Failure(platform::error::out_of_memory, location_out_of_memory).what());
+        return exit_failure;
+    }
 }
 
 }  // namespace commands

@@ -15,7 +15,9 @@ namespace {
 // too many digit positions), or a value that is no number.
 constexpr int location_format_using = 557;
 
-// The most characters of digits, point, dollar signs and leading plus a field may have.
+// The most digit positions a field may have: its #, its commas, 2 for ** and 1
+// for $$, before and after the point. As in BASIC, the point, a sign and the
+// dollar sign of **$ take characters of the field but are not counted.
 constexpr int max_field_positions = 24;
 
 // Every rounding below works on the value's decimal digits, never on its binary
@@ -184,8 +186,7 @@ std::string free_form(double value) {
 }
 
 std::string fill_field(double value, const Field& f) {
-    if (f.before + (f.leading_plus ? 1 : 0) + (f.dollar ? 1 : 0) + (f.point ? 1 + f.decimals : 0) >
-        max_field_positions)
+    if (f.before + f.decimals > max_field_positions)
         platform::fail(platform::error::illegal_function_call, location_format_using);
     if (f.exponent_digits == 0 && std::fabs(value) >= largest_fixed) return free_form(value);
     bool negative = value < 0;

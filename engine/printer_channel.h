@@ -28,6 +28,9 @@ public:
     void form_feed();                                       // 12, then a line end
     void condensed_pitch();                                 // 15
     void normal_pitch();                                    // 18
+    // A report or the instructions begin: the device opens its destination
+    // afresh at the next byte, so a printer file moved away is made anew.
+    void start_printout() { device_.start_printout(); }
 
 private:
     platform::PrinterDevice& device_;

@@ -1,5 +1,7 @@
 #include "engine/report_run.h"
 
+#include <optional>
+
 #include "engine/report_commands.h"
 #include "platform/directory.h"
 
@@ -45,6 +47,25 @@ ReportOutcome run_report(ReportState& state, ReportEnvironment& environment) {
         delete_scratch_file();
     }
     return outcome;
+}
+
+std::vector<platform::ProtectedFile> protected_files(const ReportState& state) {
+    std::vector<platform::ProtectedFile> files;
+    const auto add = [&files](const std::string& name, const std::optional<platform::FileIdentity>& identity) {
+        if (identity) files.push_back({name, *identity});
+    };
+    for (const char* suffix : {".ACC", ".TRN"})
+        for (const std::string& name : platform::list_files_with_suffix(suffix))
+            add(name, platform::regular_file_identity(name));
+    // The names of this run, whether or not the listing has them.
+    for (const std::string& name : {state.ledger_name + ".ACC", state.ledger_name + ".TRN", scratch_file_name,
+                                    state.report_file_name})
+        add(name, platform::regular_file_identity(name));
+    add(state.ledger_name + ".ACC", state.files.accounts.identity());
+    add(state.ledger_name + ".TRN", state.files.transactions.identity());
+    add(scratch_file_name, state.files.scratch.identity());
+    add(state.report_file_name, state.report_file.identity());
+    return files;
 }
 
 void close_all_files(ReportState& state) noexcept {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/balances.h"
 #include "engine/ledger_files.h"
@@ -16,6 +17,7 @@
 #include "engine/totals_register.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/printer_device.h"
 #include "screen/console.h"
 
 namespace engine {
@@ -67,6 +69,11 @@ struct ReportEnvironment {
 };
 
 ReportOutcome run_report(ReportState& state, ReportEnvironment& environment);
+
+// The files that no output may write, as they are now: every account and
+// transaction file of the current directory (the books of every month), the
+// scratch file, the report file, and whatever of them the state holds open.
+std::vector<platform::ProtectedFile> protected_files(const ReportState& state);
 
 // Closes the ledger files and the report file; the shell's "close all files".
 void close_all_files(ReportState& state) noexcept;

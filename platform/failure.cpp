@@ -10,6 +10,7 @@ const char* error_name(int error_number) {
     switch (error_number) {
     case error::illegal_function_call: return "Illegal function call";
     case error::overflow: return "Overflow";
+    case error::out_of_memory: return "Out of memory";
     case error::subscript_out_of_range: return "Subscript out of range";
     case error::type_mismatch: return "Type mismatch";
     case error::device_timeout: return "Device timeout";
@@ -70,6 +71,7 @@ int error_from_errno(int errno_value) {
     case EFBIG: return error::disk_full;
     case EMFILE:
     case ENFILE: return error::too_many_files;
+    case ENOMEM: return error::out_of_memory;
     default: return error::device_io_error;
     }
 }

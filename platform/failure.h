@@ -13,6 +13,7 @@ namespace platform {
 namespace error {
 inline constexpr int illegal_function_call = 5;
 inline constexpr int overflow = 6;
+inline constexpr int out_of_memory = 7;
 inline constexpr int subscript_out_of_range = 9;
 inline constexpr int type_mismatch = 13;
 inline constexpr int device_timeout = 24;

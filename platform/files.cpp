@@ -338,6 +338,27 @@ void SequentialFile::rewind(int location) {
 
 // ----------------------------------------------------------------- functions
 
+namespace {
+
+std::optional<FileIdentity> identity_of(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> regular_file_identity(const std::string& name) {
+    struct stat st {};
+    if (name.empty() || ::stat(disk_name(name).c_str(), &st) != 0) return std::nullopt;
+    return identity_of(st);
+}
+
+std::optional<FileIdentity> regular_file_identity(int fd) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return std::nullopt;
+    return identity_of(st);
+}
+
 int open_regular_input(const std::string& name, int location) {
     return open_regular(disk_name(name), O_RDONLY, location);
 }

@@ -9,10 +9,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// Which file a name or an open file is, as the system knows it: its device and
+// inode, the same whatever name, symbolic link or hard link reaches it. Output
+// is compared by it with the files it must never write.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the regular file that a name reaches (links followed, a bare
+// name looked up without regard to case); nullopt when it reaches none.
+std::optional<FileIdentity> regular_file_identity(const std::string& name);
+// The identity of an open descriptor when it is a regular file.
+std::optional<FileIdentity> regular_file_identity(int fd);
 
 class RecordFile {
 public:
@@ -34,6 +50,8 @@ public:
     void open(const std::string& name, std::size_t record_length, Access access, int location);
     void close() noexcept;
     bool is_open() const { return fd_ >= 0; }
+    // The open file's identity; nullopt when closed.
+    std::optional<FileIdentity> identity() const { return regular_file_identity(fd_); }
 
     std::size_t record_length() const { return record_length_; }
     std::int64_t length_bytes() const;  // measured now
@@ -81,6 +99,7 @@ public:
     void open(const std::string& name, int location);
     void close() noexcept;
     bool is_open() const { return fd_ >= 0; }
+    std::optional<FileIdentity> identity() const { return regular_file_identity(fd_); }
 
     // True when no byte remains.
     bool at_end(int location);

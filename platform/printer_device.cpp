@@ -1,6 +1,7 @@
 #include "platform/printer_device.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,15 +13,53 @@
 
 namespace platform {
 
-namespace {
-
-// A pipe whose reader has gone must give a failed send (EPIPE), not end the program.
-void ignore_sigpipe_once() {
+void ignore_write_signals() {
     static std::once_flag once;
-    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+    std::call_once(once, [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_IGN);
+    });
 }
 
-}  // namespace
+const ProtectedFile* find_protected(const std::vector<ProtectedFile>& files, const std::optional<FileIdentity>& identity) {
+    if (!identity) return nullptr;
+    for (const ProtectedFile& file : files)
+        if (file.identity == *identity) return &file;
+    return nullptr;
+}
+
+int open_output(const std::string& path, bool empty, const ProtectedFiles& protected_files, int location) {
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd;
+    do fd = ::open(path.c_str(), flags);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOENT) {
+        // Created only where the name itself stands: O_EXCL does not follow a
+        // symbolic link, so a link to nothing is refused, not followed.
+        do fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        while (fd < 0 && errno == EINTR);
+        struct stat st {};
+        if (fd < 0 && errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            fail(error::bad_file_name, location);
+    }
+    if (fd < 0) return -1;
+    if (protected_files) {
+        const std::vector<ProtectedFile> files = protected_files();
+        if (find_protected(files, regular_file_identity(fd)) != nullptr) {
+            ::close(fd);
+            fail(error::permission_denied, location);
+        }
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (empty && regular_file_identity(fd) && ::ftruncate(fd, 0) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
 
 std::string printer_destination() {
     const char* named = std::getenv("QUORVEL_PRINTER");
@@ -52,26 +91,21 @@ int printer_error_from_errno(int errno_value) {
 }
 
 FilePrinter::FilePrinter(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {
-    ignore_sigpipe_once();
+    ignore_write_signals();
 }
 
 FilePrinter::~FilePrinter() { close_destination(); }
 
 void FilePrinter::open_destination(int location) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
-    flags |= (mode_ == Mode::truncate && !opened_before_) ? O_TRUNC : O_APPEND;
-    // Opened without blocking, so a pipe that no one reads fails at once
-    // instead of hanging the program; writes then block as usual.
-    int fd;
-    do {
-        fd = ::open(path_.c_str(), flags | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const bool empty = mode_ == Mode::truncate && !opened_before_;
+    const int fd = open_output(path_, empty, protected_, location);
     if (fd < 0) {
         const int saved = errno;
         fail_on_file(printer_error_from_errno(saved), location, saved, "open", path_);
     }
-    int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    // Every send goes to the end, whoever else writes the file.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status | O_APPEND);
     fd_ = fd;
     opened_before_ = true;
 }

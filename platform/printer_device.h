@@ -13,9 +13,18 @@
 //   27 Out of paper       no room for the bytes (the lp driver's out-of-paper, a full disk, /dev/full)
 //   25 Device fault       the device refused them (printer off line or in error, a closed pipe)
 //   57 Device I/O error   anything else
+//
+// The destination is never one of the files the program reads (the books, the
+// report file): it is opened, and only then compared by identity with them, so
+// no name, symbolic link or hard link can lead the printer into them. A link to
+// a device (LPT1.PRN -> /dev/usb/lp0) is as good as the device.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -24,7 +33,35 @@ public:
     virtual ~PrinterDevice() = default;
     // Sends the bytes in order; throws platform::Failure when they are refused.
     virtual void send(std::string_view bytes, int location) = 0;
+    // A printout begins (a report, the instructions): a device that holds its
+    // destination open lets it go, so the next send opens it afresh.
+    virtual void start_printout() {}
 };
+
+// A file that output must never write, and its name for messages.
+struct ProtectedFile {
+    std::string name;
+    FileIdentity identity;
+};
+// The protected files as they are now; asked for at every opening.
+using ProtectedFiles = std::function<std::vector<ProtectedFile>()>;
+
+// The protected file that `identity` is, or null.
+const ProtectedFile* find_protected(const std::vector<ProtectedFile>& files, const std::optional<FileIdentity>& identity);
+
+// Ignores the signals that stand for a failed write, SIGPIPE (a reader that has
+// gone) and SIGXFSZ (the file-size limit), so the write fails with EPIPE or
+// EFBIG and the program reports it instead of dying.
+void ignore_write_signals();
+
+// Opens an output destination for writing without blocking (a pipe no one
+// reads fails at once with ENXIO; writes then block as usual), creating a
+// missing file and, when `empty`, emptying a regular file. Returns -1 with errno
+// set when the system refuses. Throws, at `location`: permission denied when
+// the opened file is one of `protected_files` (nothing is emptied or written),
+// bad file name when the name is a symbolic link to nothing, which would create
+// a file elsewhere.
+int open_output(const std::string& path, bool empty, const ProtectedFiles& protected_files, int location);
 
 // The destination of the interactive program: $QUORVEL_PRINTER, or LPT1.PRN.
 std::string printer_destination();
@@ -45,6 +82,11 @@ public:
     FilePrinter& operator=(const FilePrinter&) = delete;
     ~FilePrinter() override;
     void send(std::string_view bytes, int location) override;
+    // Closes the destination; the next send opens it again, creating it anew
+    // when it was moved or deleted meanwhile.
+    void start_printout() override { close_destination(); }
+    // The files the destination must never be, checked at every opening.
+    void protect(ProtectedFiles files) { protected_ = std::move(files); }
     const std::string& path() const { return path_; }
 
 private:
@@ -53,6 +95,7 @@ private:
 
     std::string path_;
     Mode mode_;
+    ProtectedFiles protected_;
     int fd_ = -1;
     bool opened_before_ = false;
 };

@@ -6,7 +6,7 @@
 
 namespace screen {
 
-Console::Console(ConsoleDevice& device) : device_(device) {}
+Console::Console(ConsoleDevice& device) : device_(device), frame_flag_(device.frame_flag()) {}
 
 void Console::clear_screen() {
     const Cell blank{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
@@ -14,11 +14,13 @@ void Console::clear_screen() {
     row_ = 0;
     column_ = 0;
     ++generation_;
+    changed();
 }
 
 void Console::move_cursor(int row, int column) {
     row_ = std::clamp(row, 1, screen_rows) - 1;
     column_ = std::clamp(column, 1, screen_columns) - 1;
+    changed();
 }
 
 void Console::set_colours(int fg, int bg) {
@@ -31,6 +33,7 @@ void Console::set_colours(int fg, int bg, int border) {
     if ((border & 7) != border_) {
         border_ = border & 7;
         ++generation_;
+        changed();
     }
 }
 
@@ -48,7 +51,9 @@ void Console::put(unsigned char character) {
 void Console::write_text(std::string_view cp437) {
     if (transcript_ != nullptr) transcript_->text(cp437);
     for (char c : cp437) put(static_cast<unsigned char>(c));
-    if (!cp437.empty()) ++generation_;
+    if (cp437.empty()) return;
+    ++generation_;
+    changed();
 }
 
 void Console::next_row() {
@@ -69,6 +74,7 @@ void Console::next_row() {
 void Console::end_line() {
     if (transcript_ != nullptr) transcript_->line_end();
     next_row();
+    changed();
 }
 
 // The start column is 40 - n/2; a half rounds up, so odd lengths start at
@@ -100,6 +106,8 @@ void Console::beep() {
     device_.present(*this, true);
     device_.beep();
 }
+
+void Console::present() { device_.present(*this, true); }
 
 std::string Console::row_bytes(int row) const {
     std::string out(screen_columns, ' ');

@@ -5,6 +5,10 @@
 // ConsoleDevice shows it and supplies keys. Rows and columns count from 1 at
 // every interface, (1, 1) top left and (25, 80) bottom right.
 //
+// The console presents before it waits for a key, polls or beeps, so the user
+// sees the screen that asks; between those, while work runs, every change looks
+// at the device's frame flag and lets it send a frame when one is due.
+//
 // Two choices settled here:
 //  - clear_screen clears all 25 rows, row 25 included, so a screen clear removes
 //    the field editor's key legend;
@@ -14,6 +18,7 @@
 //    keeps them on rows 22-23, clear of "Press ENTER to continue." on row 24.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -76,6 +81,9 @@ public:
     std::string wait_key();                 // key text, blocking
     unsigned char read_key();               // one character, blocking; an extended key gives 0
     void beep();
+    // Shows the screen now, as it stands: the key the field editor accepted
+    // last is seen before the work it starts.
+    void present();
 
     // Reading the model.
     const Cell& cell(int row, int column) const { return cells_[(row - 1) * screen_columns + column - 1]; }
@@ -93,8 +101,13 @@ public:
 private:
     void put(unsigned char character);
     void next_row();
+    // Every change of cells or cursor: the device shows a frame if one is due.
+    void changed() {
+        if (frame_flag_ != nullptr && frame_flag_->load(std::memory_order_relaxed)) device_.frame_due(*this);
+    }
 
     ConsoleDevice& device_;
+    const std::atomic<bool>* frame_flag_;
     std::array<Cell, screen_rows * screen_columns> cells_{};
     int row_ = 0;     // 0-based inside
     int column_ = 0;  // 0-based inside; 80 while a wrap is pending

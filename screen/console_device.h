@@ -1,8 +1,9 @@
 #pragma once
 // The only way out of the console model: something that shows the cells, gives
-// key texts and sounds the beep. The terminal presenter is one (platform/), the
+// key texts and sounds the beep. The terminal presenter is one (terminal/), the
 // tests' scripted keyboard is another, the batch mode's headless device a third.
 
+#include <atomic>
 #include <string>
 
 namespace screen {
@@ -27,6 +28,24 @@ public:
 
     // A short tone; returns when it has ended, so three calls are three tones.
     virtual void beep() = 0;
+
+    // While work runs (a report computing and printing) the console reads no
+    // keys; it only changes. A device that shows those changes as they happen
+    // raises this flag when a frame is due (about 30 a second), and the console
+    // answers the first change that sees it with frame_due. So a change costs
+    // the work one load of a flag, and a frame is never sent per change. A
+    // device without a flag (null) is shown only when keys are read.
+    virtual const std::atomic<bool>* frame_flag() const { return nullptr; }
+
+    // A frame is due and the console has changed: show it, and take in the
+    // keys typed meanwhile. Lowers the flag until the next frame is due.
+    virtual void frame_due(const Console& console) { present(console, true); }
+
+    // The work is about to wait outside the console (a printer that may keep
+    // it waiting), and has stopped waiting. In between the console does not
+    // change, and a device with a clock of its own may show it as it stands.
+    virtual void wait_begins(const Console& console) { (void)console; }
+    virtual void wait_ends() {}
 };
 
 }  // namespace screen

@@ -151,6 +151,9 @@ FieldResult edit_field(Console& console, const ColourScheme& scheme, std::string
         console.move_cursor(row, column);
         console.write_text(result.text + std::string(mask.size() - result.text.size(), ' '));
     }
+    // What ends a field often starts work that reads no key for a while (the
+    // mode letter starts the report): the accepted key is seen before it.
+    console.present();
     return result;
 }
 

@@ -2,7 +2,8 @@
 // The masked field editor: one answer typed into a fixed-width field. Mask
 // character "9" takes "-" through "9", "X" takes space through "Z" (letters
 // folded to upper case), any other character is a literal the editor writes by
-// itself. Ends on ENTER, F1-F6, or by itself past the last position.
+// itself. Ends on ENTER, F1-F6, or by itself past the last position, and
+// shows the field as it ends before it returns.
 
 #include <string>
 #include <string_view>

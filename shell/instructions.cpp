@@ -87,6 +87,7 @@ Step print_instructions(Program& program) {
     console.move_cursor(20, 28);
     console.write_text("Press S to stop printout.");
     arm_trap(program, instruction_trap());
+    program.printer.start_printout();
     const CopyEnd first =
         copy_document(program, instruction_document, location_open_instructions, location_read_instructions);
     close_all_files(program);

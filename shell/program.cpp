@@ -1,5 +1,7 @@
 #include "shell/program.h"
 
+#include <new>
+#include <string>
 #include <utility>
 
 #include "shell/instructions.h"
@@ -11,7 +13,7 @@ namespace shell {
 
 Program::Program(screen::ConsoleDevice& device, platform::PrinterDevice& printer_device,
                  std::function<platform::DateTime()> clock_source)
-    : console(device), printer(printer_device), clock(std::move(clock_source)), trap(general_trap()) {}
+    : console(device), watched_printer(printer_device, console), printer(watched_printer), clock(std::move(clock_source)), trap(general_trap()) {}
 
 Step run_step(Program& program, Step step) {
     switch (step) {
@@ -32,9 +34,39 @@ Step run_step(Program& program, Step step) {
     return Step::end_program;
 }
 
+std::vector<platform::ProtectedFile> protected_files(const Program& program) {
+    std::vector<platform::ProtectedFile> files = engine::protected_files(program.report);
+    for (std::string_view name : {instruction_document, catalog_document})
+        if (const auto identity = platform::regular_file_identity(std::string(name)))
+            files.push_back({std::string(name), *identity});
+    if (const auto identity = program.document.identity()) files.push_back({"the instruction document", *identity});
+    return files;
+}
+
+namespace {
+
+// Where memory ran out: the part of the program whose step it was.
+int out_of_memory_location(Step step) {
+    switch (step) {
+        case Step::run_report: return 390;
+        case Step::print_instructions:
+        case Step::printer_trouble_screen: return 790;
+        case Step::report_dialog:
+        case Step::ask_ledger_name:
+        case Step::ask_report_name:
+        case Step::ask_report_mode:
+        case Step::main_menu:
+        case Step::quit_program: return 690;
+        default: return 990;
+    }
+}
+
+}  // namespace
+
 // The one place that catches a failure. Each step returns before the next one
 // starts, so the stack is as deep after a thousand returns to the menu as after
-// the first.
+// the first. Memory that runs out is a failure like any other (BASIC's Out of
+// memory): the step is abandoned and the armed trap answers.
 int run_steps(Program& program, Step first) {
     Step step = first;
     while (step != Step::end_program) {
@@ -43,6 +75,8 @@ int run_steps(Program& program, Step first) {
             step = run_step(program, step);
         } catch (const platform::Failure& failure) {
             step = recover(program, failure);
+        } catch (const std::bad_alloc&) {
+            step = recover(program, platform::Failure(platform::error::out_of_memory, out_of_memory_location(step)));
         }
     }
     return 0;

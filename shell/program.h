@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/printer_channel.h"
 #include "engine/report_run.h"
@@ -18,6 +19,7 @@
 #include "screen/console.h"
 #include "screen/console_device.h"
 #include "shell/error_traps.h"
+#include "shell/printer_watch.h"
 #include "shell/step.h"
 
 namespace shell {
@@ -29,6 +31,7 @@ struct Program {
     Program& operator=(const Program&) = delete;
 
     screen::Console console;
+    PrinterWatch watched_printer;  // the printer device, watched for the waits it makes
     engine::PrinterChannel printer;
     std::function<platform::DateTime()> clock;
 
@@ -49,6 +52,10 @@ struct Program {
     // Called by the step loop before each step; lets a watcher follow the flow.
     std::function<void(Step)> step_observer;
 };
+
+// The files the printer must never write: the books and the report file (see
+// engine::protected_files) and the instruction documents.
+std::vector<platform::ProtectedFile> protected_files(const Program& program);
 
 // Runs one step and names the next.
 Step run_step(Program& program, Step step);

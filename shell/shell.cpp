@@ -8,9 +8,14 @@
 
 namespace shell {
 
+// The printer file is opened afresh for every printout and checked, at each
+// opening, against the files the program reads.
 int run_program(screen::ConsoleDevice& device) {
+    platform::ignore_write_signals();
     platform::FilePrinter printer(platform::printer_destination(), platform::FilePrinter::Mode::append);
-    return run_program(device, printer);
+    auto program = std::make_unique<Program>(device, printer, platform::current_date_time);
+    printer.protect([&program] { return protected_files(*program); });
+    return run_steps(*program);
 }
 
 int run_program(screen::ConsoleDevice& device, platform::PrinterDevice& printer,

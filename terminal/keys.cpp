@@ -1,5 +1,7 @@
 #include "terminal/keys.h"
 
+#include <utility>
+
 #include "screen/cp437.h"
 #include "screen/key_text.h"
 
@@ -55,6 +57,40 @@ std::string character_key_text(char32_t character) {
 }
 
 }  // namespace
+
+bool KeyBuffer::add(std::string key, long at_ms) {
+    if (keys_.size() >= capacity) return false;
+    keys_.push_back(Typed{std::move(key), at_ms});
+    return true;
+}
+
+std::string KeyBuffer::take(long now_ms) {
+    if (keys_.empty()) return screen::no_key;
+    Typed first = keys_.front();
+    if (first.key == screen::escape_key) {
+        if (keys_.size() == 1) {
+            if (now_ms - first.at_ms < escape_window_ms) return screen::no_key;
+        } else {
+            const Typed& next = keys_[1];
+            const bool digit = next.key.size() == 1 && next.key[0] >= '1' && next.key[0] <= '6';
+            if (digit && next.at_ms - first.at_ms < escape_window_ms) {
+                const auto f1 = static_cast<unsigned char>(screen::scan::f1);
+                const std::string function_key = screen::extended_key(static_cast<unsigned char>(f1 + next.key[0] - '1'));
+                keys_.pop_front();
+                keys_.pop_front();
+                return function_key;
+            }
+        }
+    }
+    keys_.pop_front();
+    return first.key;
+}
+
+long KeyBuffer::escape_wait_ms(long now_ms) const {
+    if (keys_.size() != 1 || keys_.front().key != screen::escape_key) return 0;
+    const long left = escape_window_ms - (now_ms - keys_.front().at_ms);
+    return left > 0 ? left : 0;
+}
 
 std::string key_text(TerminalInput input) {
     if (const auto* key = std::get_if<TerminalKey>(&input)) return named_key_text(*key);

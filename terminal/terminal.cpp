@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +17,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "terminal/frame_clock.h"
 #include "terminal/keys.h"
 #include "terminal/terminal_restore.h"
 #include "screen/console.h"
@@ -78,7 +82,61 @@ short nearest_palette_entry(std::uint32_t rgb) {
     return static_cast<short>(best);
 }
 
-enum class ColourDepth { none, eight, sixteen, full };
+enum class ColourDepth { none, eight, sixteen, full, direct };
+
+// A direct-colour entry (xterm-direct and its kin) takes a colour as its RGB
+// value, except that it keeps the lowest values (below 8, 16 or 256 by the
+// entry) for the terminal's own palette. Black and blue would fall there; one
+// step of red and green keeps them RGB and looks the same.
+int direct_colour(std::uint32_t rgb) { return static_cast<int>(rgb < 256 ? rgb | 0x010100 : rgb); }
+
+// Milliseconds on the steady clock, for the keyboard buffer.
+long now_ms() {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+}
+
+// The xterm window operation that asks the terminal to make its text area
+// rows x columns; most terminal emulators honour it, the rest ignore it.
+std::string resize_request(int rows, int columns) {
+    return "\033[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
+}
+
+// The words of a message in lines of at most `width` columns; a word longer
+// than a line is cut.
+std::vector<std::string> wrapped(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    const auto w = static_cast<std::size_t>(width > 0 ? width : 1);
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        start = end + 1;
+        while (word.size() > w) {
+            if (!line.empty()) lines.push_back(std::move(line));
+            line.clear();
+            lines.push_back(word.substr(0, w));
+            word.erase(0, w);
+        }
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > w) {
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+// A terminal that cannot place the cursor (TERM=dumb) cannot show the screen.
+bool can_address_cursor() {
+    const char* cup = tigetstr("cup");
+    return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+}
 
 // The terminal library's key codes for the keys the program knows.
 std::optional<TerminalKey> named_key(wint_t code) {
@@ -163,8 +221,8 @@ void check_terminal_open() {
 struct TerminalDevice::State {
     SCREEN* terminal = nullptr;
     ColourDepth depth = ColourDepth::none;
-    std::array<short, 16> fg_colour{};
-    std::array<short, 8> bg_colour{};
+    std::array<int, 16> fg_colour{};
+    std::array<int, 8> bg_colour{};
     std::array<std::array<short, 8>, 16> pair{};  // 0: not allocated yet
     int next_pair = 1;
     bool cursor_hidden = false;
@@ -183,11 +241,23 @@ struct TerminalDevice::State {
     Clock::time_point last_paint{};
     bool pending = false;  // the wanted screen has not been shown yet
 
+    KeyBuffer keys;
+    int failed_reads = 0;  // blocking reads in a row that gave nothing
+    // The size the terminal had before it was asked to grow; rows 0 when it was not asked.
+    int own_rows = 0, own_columns = 0;
+    // Last: it shows frames through the members above, and stops before they go.
+    std::unique_ptr<FrameClock> frame_clock;
+
     void show_pending() {
         paint();
         last_paint = Clock::now();
         pending = false;
+        if (frame_clock) frame_clock->lower();
     }
+    bool too_small() const { return getmaxy(stdscr) < screen_rows || getmaxx(stdscr) < screen_columns; }
+    void take(const screen::Console& console);
+    bool read_input(int timeout_ms);
+    std::string next_key(std::optional<Clock::time_point> deadline);
 
     void choose_colours();
     cchar_t cell_look(unsigned char character, int fg, int bg);
@@ -199,12 +269,15 @@ struct TerminalDevice::State {
 
 void TerminalDevice::State::choose_colours() {
     if (!has_colors() || start_color() == ERR) return;
-    if (COLORS >= 256) {
+    if (tigetflag("RGB") > 0 || COLORS > 256) {
+        depth = ColourDepth::direct;
+        for (int c = 0; c < 16; ++c) fg_colour[c] = direct_colour(pc_rgb[c]);
+    } else if (COLORS >= 256) {
         depth = ColourDepth::full;
         for (int c = 0; c < 16; ++c) fg_colour[c] = nearest_palette_entry(pc_rgb[c]);
     } else if (COLORS >= 16) {
         depth = ColourDepth::sixteen;
-        for (int c = 0; c < 16; ++c) fg_colour[c] = static_cast<short>(pc_to_ansi[c & 7] + (c & 8));
+        for (int c = 0; c < 16; ++c) fg_colour[c] = pc_to_ansi[c & 7] + (c & 8);
     } else if (COLORS >= 8) {
         depth = ColourDepth::eight;
         for (int c = 0; c < 16; ++c) fg_colour[c] = pc_to_ansi[c & 7];
@@ -227,7 +300,7 @@ cchar_t TerminalDevice::State::cell_look(unsigned char character, int fg, int bg
         if (depth == ColourDepth::eight && fg >= 8) attributes |= A_BOLD;
         short& known = pair[depth == ColourDepth::eight ? fg & 7 : fg][bg];
         if (known == 0 && next_pair < COLOR_PAIRS) {
-            if (init_pair(static_cast<short>(next_pair), fg_colour[fg], bg_colour[bg]) == OK)
+            if (init_extended_pair(next_pair, fg_colour[fg], bg_colour[bg]) == OK)
                 known = static_cast<short>(next_pair++);
         }
         pair_number = known;
@@ -260,7 +333,9 @@ void TerminalDevice::State::paint() {
                                     "; please make it at least 80 columns by 25 rows.";
         werase(stdscr);
         wattrset(stdscr, A_NORMAL);
-        mvwaddnstr(stdscr, 0, 0, message.c_str(), columns);
+        int y = 0;
+        for (const std::string& line : wrapped(message, columns))
+            if (y < lines) mvwaddnstr(stdscr, y++, 0, line.c_str(), columns);
         wnoutrefresh(stdscr);
         doupdate();
         shown_valid = false;
@@ -314,6 +389,73 @@ std::string TerminalDevice::State::take_input(int result, wint_t input) {
     return key_text(static_cast<char32_t>(input));
 }
 
+// Copies the console into the wanted screen when it has changed since the last copy.
+void TerminalDevice::State::take(const screen::Console& console) {
+    const bool cursor_moved =
+        !cursor_hidden && (console.cursor_row() != wanted_row || console.cursor_column() != wanted_column);
+    if (&console == seen_console && console.generation() == seen_generation && !cursor_moved) return;
+    for (int row = 1; row <= screen_rows; ++row)
+        for (int column = 1; column <= screen_columns; ++column)
+            wanted[static_cast<std::size_t>((row - 1) * screen_columns + column - 1)] = console.cell(row, column);
+    wanted_border = console.border();
+    wanted_row = console.cursor_row();
+    wanted_column = console.cursor_column();
+    seen_console = &console;
+    seen_generation = console.generation();
+    pending = true;
+}
+
+// Reads one input from the terminal into the keyboard buffer, waiting at most
+// timeout_ms (-1: until one comes). False when nothing came. A key beyond the
+// buffer's fifteen, or one typed while the screen is too small to be seen, is
+// dropped with the bell (without the beep's pause: work may be running).
+bool TerminalDevice::State::read_input(int timeout_ms) {
+    wtimeout(stdscr, timeout_ms);
+    wint_t input = 0;
+    const int result = wget_wch(stdscr, &input);
+    if (result == ERR) {
+        check_terminal_open();
+        // A blocking read fails only when a signal interrupts it; many in a row mean a dead terminal.
+        if (timeout_ms < 0 && ++failed_reads > 1000) throw std::runtime_error("the terminal gives no more keys");
+        return false;
+    }
+    failed_reads = 0;
+    std::string key = take_input(result, input);
+    if (key.empty()) return true;
+    if (too_small() || !keys.add(std::move(key), now_ms())) ::beep();
+    return true;
+}
+
+// The next key from the buffer, reading the terminal as needed until the
+// deadline (none: until a key comes). A frame held back is shown when it is
+// due; an Escape waits its window for a digit.
+std::string TerminalDevice::State::next_key(std::optional<Clock::time_point> deadline) {
+    for (;;) {
+        std::string key = keys.take(now_ms());
+        if (!key.empty()) return key;
+        auto now = Clock::now();
+        const auto next_frame = last_paint + frame_interval;
+        if (pending && now >= next_frame) {
+            show_pending();
+            now = Clock::now();
+        }
+        // Wait until the deadline, a held-back frame is due, or a held Escape's window ends.
+        std::optional<Clock::time_point> until = deadline;
+        if (pending && (!until || next_frame < *until)) until = next_frame;
+        if (const long escape = keys.escape_wait_ms(now_ms()); escape > 0) {
+            const auto escape_end = now + std::chrono::milliseconds(escape);
+            if (!until || escape_end < *until) until = escape_end;
+        }
+        int timeout = -1;
+        if (until) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now).count();
+            timeout = left > 0 ? static_cast<int>(left) : 0;
+        }
+        // A poll past its deadline still looks once; a held Escape then stays held for the next.
+        if (!read_input(timeout) && deadline && Clock::now() >= *deadline) return keys.take(now_ms());
+    }
+}
+
 TerminalDevice::TerminalDevice() : state_(std::make_unique<State>()) {
     use_utf8_characters();
     termios original{};
@@ -321,10 +463,18 @@ TerminalDevice::TerminalDevice() : state_(std::make_unique<State>()) {
     SCREEN* terminal = newterm(nullptr, stdout, stdin);
     if (terminal == nullptr) {
         const char* type = std::getenv("TERM");
-        throw std::runtime_error(std::string("cannot use the terminal type '") + (type ? type : "") + "'");
+        throw UnusableTerminal(std::string("cannot use the terminal type '") + (type ? type : "") + "'");
     }
     state_->terminal = terminal;
     set_term(terminal);
+    if (!can_address_cursor()) {
+        endwin();
+        delscreen(terminal);
+        const char* type = std::getenv("TERM");
+        throw UnusableTerminal(std::string("the terminal type '") + (type ? type : "") +
+                               "' cannot place the cursor; run quorvel in a full-screen terminal "
+                               "(for instance TERM=xterm-256color), or use 'quorvel run'");
+    }
     // Raw mode: Ctrl-C, Ctrl-S and the like arrive as keys, as on the PC.
     raw();
     noecho();
@@ -344,31 +494,38 @@ TerminalDevice::TerminalDevice() : state_(std::make_unique<State>()) {
     // cursor back, the keypad back, out of the alternate screen.
     std::string reset(1, '\x18');
     for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) reset += capability(name);
+    // Too small: ask the terminal to grow to 80x25, and give it back its own size at the end.
+    if (state_->too_small()) {
+        state_->own_rows = getmaxy(stdscr);
+        state_->own_columns = getmaxx(stdscr);
+        const std::string request = resize_request(screen_rows, screen_columns);
+        std::fwrite(request.data(), 1, request.size(), stdout);
+        std::fflush(stdout);
+        reset += resize_request(state_->own_rows, state_->own_columns);
+    }
     terminal_restore::arm(STDIN_FILENO, fileno(stdout), is_terminal ? &original : nullptr, reset);
+    State& s = *state_;
+    s.frame_clock = std::make_unique<FrameClock>(frame_interval, [&s](const screen::Console& console) {
+        s.take(console);
+        if (s.pending) s.show_pending();
+    });
 }
 
 TerminalDevice::~TerminalDevice() {
+    state_->frame_clock.reset();
     endwin();
+    if (state_->own_rows > 0) {
+        const std::string request = resize_request(state_->own_rows, state_->own_columns);
+        std::fwrite(request.data(), 1, request.size(), stdout);
+        std::fflush(stdout);
+    }
     terminal_restore::disarm();
     delscreen(state_->terminal);
 }
 
 void TerminalDevice::present(const screen::Console& console, bool urgent) {
     State& s = *state_;
-    const bool cursor_moved = !s.cursor_hidden && (console.cursor_row() != s.wanted_row ||
-                                                   console.cursor_column() != s.wanted_column);
-    if (&console != s.seen_console || console.generation() != s.seen_generation || cursor_moved) {
-        for (int row = 1; row <= screen_rows; ++row)
-            for (int column = 1; column <= screen_columns; ++column)
-                s.wanted[static_cast<std::size_t>((row - 1) * screen_columns + column - 1)] =
-                    console.cell(row, column);
-        s.wanted_border = console.border();
-        s.wanted_row = console.cursor_row();
-        s.wanted_column = console.cursor_column();
-        s.seen_console = &console;
-        s.seen_generation = console.generation();
-        s.pending = true;
-    }
+    s.take(console);
     if (!s.pending) return;
     // Too soon after the last frame: a later present shows it, or poll_key while it waits.
     if (!urgent && Clock::now() - s.last_paint < frame_interval) return;
@@ -376,54 +533,33 @@ void TerminalDevice::present(const screen::Console& console, bool urgent) {
 }
 
 std::string TerminalDevice::poll_key(int wait_ms) {
-    State& s = *state_;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms > 0 ? wait_ms : 0);
-    for (;;) {
-        auto now = Clock::now();
-        const auto next_frame = s.last_paint + frame_interval;
-        if (s.pending && now >= next_frame) {
-            s.show_pending();
-            now = Clock::now();
-        }
-        // Wait for a key until the deadline, or until a held-back frame is due.
-        auto until = deadline;
-        if (s.pending && next_frame < until) until = next_frame;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-        wtimeout(stdscr, left > 0 ? static_cast<int>(left) : 0);
-        wint_t input = 0;
-        const int result = wget_wch(stdscr, &input);
-        if (result == ERR) {
-            check_terminal_open();
-            if (Clock::now() >= deadline) return {};
-            continue;  // a frame is due, or a signal cut the wait short
-        }
-        std::string text = s.take_input(result, input);
-        if (!text.empty()) return text;
-    }
+    return state_->next_key(Clock::now() + std::chrono::milliseconds(wait_ms > 0 ? wait_ms : 0));
 }
 
 std::string TerminalDevice::wait_key() {
     if (state_->pending) state_->show_pending();
-    int failed_reads = 0;
-    for (;;) {
-        wtimeout(stdscr, -1);
-        wint_t input = 0;
-        const int result = wget_wch(stdscr, &input);
-        if (result == ERR) {
-            check_terminal_open();
-            // A blocking read fails only when a signal interrupts it; many in a row mean a dead terminal.
-            if (++failed_reads > 1000) throw std::runtime_error("the terminal gives no more keys");
-            continue;
-        }
-        failed_reads = 0;
-        std::string text = state_->take_input(result, input);
-        if (!text.empty()) return text;
-    }
+    return state_->next_key(std::nullopt);
 }
 
 void TerminalDevice::beep() {
     ::beep();
     std::this_thread::sleep_for(beep_pause);
+}
+
+const std::atomic<bool>* TerminalDevice::frame_flag() const { return &state_->frame_clock->due(); }
+
+void TerminalDevice::wait_begins(const screen::Console& console) { state_->frame_clock->wait_begins(console); }
+
+void TerminalDevice::wait_ends() { state_->frame_clock->wait_ends(); }
+
+// The keys typed since the last frame go into the keyboard buffer first, so
+// that what the terminal holds never exceeds what the PC would have kept.
+void TerminalDevice::frame_due(const screen::Console& console) {
+    State& s = *state_;
+    while (s.read_input(0)) {
+    }
+    s.take(console);
+    s.show_pending();
 }
 
 }  // namespace terminal

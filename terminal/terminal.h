@@ -4,20 +4,32 @@
 // keyboard into key texts. Restores the terminal on every way out.
 //
 // On a terminal larger than 80x25 the screen stands in the middle, surrounded
-// by the border colour; a smaller one shows a one-line request to enlarge it
-// until it is large enough. The hardware cursor is hidden. Presents not marked
-// urgent are limited to about 30 a second; one held back is shown while a
-// later poll_key waits. Raw mode: Ctrl-C and Ctrl-Z are keys.
+// by the border colour. A smaller one is first asked to resize itself to 80x25
+// (and given its own size back at the end); if it stays small it shows a
+// request to enlarge it, and keys typed meanwhile are refused with a beep. The
+// hardware cursor is hidden. Presents not marked urgent are limited to about 30
+// a second; one held back is shown while a later poll_key waits. While work
+// runs, a frame is due about 30 times a second (frame_flag), and keys typed
+// meanwhile are kept, at most 15, as the PC's keyboard buffer kept them; while
+// it waits for the printer, the frames come from a clock thread of their own.
+// Raw mode: Ctrl-C and Ctrl-Z are keys.
 
 #include <memory>
+#include <stdexcept>
 
 #include "screen/console_device.h"
 
 namespace terminal {
 
+// The terminal cannot show the screen at all: a type terminfo does not know,
+// or one that cannot place the cursor (TERM=dumb).
+struct UnusableTerminal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 class TerminalDevice : public screen::ConsoleDevice {
 public:
-    TerminalDevice();
+    TerminalDevice();  // throws UnusableTerminal
     ~TerminalDevice() override;
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -26,6 +38,10 @@ public:
     std::string poll_key(int wait_ms) override;
     std::string wait_key() override;
     void beep() override;
+    const std::atomic<bool>* frame_flag() const override;
+    void frame_due(const screen::Console& console) override;
+    void wait_begins(const screen::Console& console) override;
+    void wait_ends() override;
 
 private:
     struct State;

@@ -19,4 +19,8 @@ void arm(int input_fd, int output_fd, const termios* settings, const std::string
 // what they were before arm.
 void disarm();
 
+// False once the terminal has been restored (or before arm): a frame shown
+// from another thread then would only undo the restore.
+bool armed();
+
 }  // namespace terminal::terminal_restore

@@ -131,14 +131,17 @@ TEST(FormatUsing, LoneDollarOrAsteriskAtTheEndIsText) {
     expect_cases({{"##.## $", 12.5, "12.50 $"}, {"##.## *", 12.5, "12.50 *"}, {"## $$", 7, " 7 "}});
 }
 
-// A field holds at most 24 positions of digits, point, dollar signs and leading plus; more is Illegal function call.
+// A field holds at most 24 digit positions (#, commas, 2 for **, 1 for $$);
+// the point, a sign and the $ of **$ are not counted. More is Illegal function call.
 TEST(FormatUsing, FieldSizeLimit) {
     const std::string digits12(12, '#');
     const std::string digits22(22, '#');
-    const std::string within[] = {std::string(24, '#'), digits12 + "." + std::string(11, '#'), "$$" + digits22,
-                                  "+" + std::string(23, '#')};
-    const std::string beyond[] = {std::string(25, '#'), digits12 + "." + digits12, "$$" + digits22 + "#",
-                                  "+" + std::string(24, '#'), "**$" + digits22};
+    const std::string within[] = {std::string(24, '#'), digits12 + "." + digits12, std::string(20, '#') + ".####",
+                                  "$$" + digits22 + "#", "+" + std::string(24, '#'), "**$" + digits22,
+                                  std::string(24, '#') + "-", "." + std::string(24, '#')};
+    const std::string beyond[] = {std::string(25, '#'), digits12 + "." + digits12 + "#", "$$" + digits22 + "##",
+                                  "+" + std::string(25, '#'), "**$" + digits22 + "#", "**" + digits22 + "#",
+                                  std::string(24, '#') + ".#"};
     for (const std::string& format : within) EXPECT_NE(formatted_or_error(format, 1).substr(0, 5), "error") << format;
     for (const std::string& format : beyond) EXPECT_EQ(formatted_or_error(format, 1), "error 5") << format;
 }

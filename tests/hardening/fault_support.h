@@ -33,7 +33,13 @@ inline std::string quorvel_program() { return std::string(QUORVEL_BINARY_DIR) + 
 
 struct RunOptions {
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes fail with EFBIG
+    bool keep_sigxfsz_default = false;      // leave SIGXFSZ at its default under the limit
     bool discard_stdout = false;            // stdout to /dev/null instead of captured
+    // Instead of captured: stdout on this path (/dev/full), or closed, or a
+    // pipe whose reader has already gone.
+    std::optional<std::string> stdout_path;
+    bool close_stdout = false;
+    bool stdout_reader_gone = false;
     int time_limit_seconds = 60;            // killed (and reported as SIGKILL) after this
     std::vector<std::string> environment;   // NAME=VALUE added to the child's environment
     // Run as nobody (65534) when the tests run as root, since root writes
@@ -61,8 +67,12 @@ inline RunResult run_program(const std::vector<std::string>& arguments, const Ru
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
+        // The program must ignore what it needs to ignore by itself, whatever
+        // the test process ignores.
+        signal(SIGPIPE, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         if (options.file_size_limit) {
-            signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+            if (!options.keep_sigxfsz_default) signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
             const rlimit limit{*options.file_size_limit, *options.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
@@ -72,6 +82,22 @@ inline RunResult run_program(const std::vector<std::string>& arguments, const Ru
         dup2(err_pipe[1], STDERR_FILENO);
         close(out_pipe[0]);
         close(err_pipe[0]);
+        if (options.stdout_path) {
+            const int fd = open(options.stdout_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, STDOUT_FILENO);
+            close(fd);
+        }
+        if (options.stdout_reader_gone) {
+            int gone[2];
+            if (pipe(gone) != 0) _exit(126);
+            close(gone[0]);
+            dup2(gone[1], STDOUT_FILENO);
+            close(gone[1]);
+        }
+        if (options.close_stdout) close(STDOUT_FILENO);
+        if (null_fd > STDERR_FILENO) close(null_fd);
+        close(out_pipe[1]);
+        close(err_pipe[1]);
         for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
         if (options.as_nobody && geteuid() == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/printer_channel.h"
 #include "platform/failure.h"
@@ -203,6 +204,64 @@ TEST(FilePrinter, PipeDestination) {
     EXPECT_EQ(read(reader, buffer, sizeof buffer), 1);
     EXPECT_EQ(buffer[0], '\x12');
     close(reader);
+}
+
+// The destination is opened, then compared by identity with the protected
+// files: a symbolic link, a hard link or another spelling of a protected file
+// is refused (Permission denied) with the file as it was, while a link to a
+// device or to another file prints. A link to nothing is refused, as following
+// it would create a file wherever it points.
+TEST(FilePrinter, NeverWritesAProtectedFile) {
+    TempDir dir;
+    dir.write("11-11.ACC", "books");
+    dir.write("OTHER.PRN", "");
+    std::filesystem::create_symlink("11-11.ACC", "LINK.PRN");
+    std::filesystem::create_hard_link("11-11.ACC", "HARD.PRN");
+    std::filesystem::create_symlink("/dev/null", "DEVICE.PRN");
+    std::filesystem::create_symlink("OTHER.PRN", "FINE.PRN");
+    std::filesystem::create_symlink("11-11.TRN", "DANGLING.PRN");
+    const platform::ProtectedFiles books = [] {
+        return std::vector<platform::ProtectedFile>{{"11-11.ACC", *platform::regular_file_identity("11-11.ACC")}};
+    };
+    const struct {
+        const char* destination;
+        FilePrinter::Mode mode;
+        int error_number;
+    } cases[] = {
+        {"LINK.PRN", FilePrinter::Mode::truncate, platform::error::permission_denied},
+        {"LINK.PRN", FilePrinter::Mode::append, platform::error::permission_denied},
+        {"HARD.PRN", FilePrinter::Mode::truncate, platform::error::permission_denied},
+        {"./11-11.ACC", FilePrinter::Mode::append, platform::error::permission_denied},
+        {"DANGLING.PRN", FilePrinter::Mode::append, platform::error::bad_file_name},
+        {"DEVICE.PRN", FilePrinter::Mode::truncate, 0},
+        {"FINE.PRN", FilePrinter::Mode::truncate, 0},
+    };
+    for (const auto& c : cases) {
+        FilePrinter printer(c.destination, c.mode);
+        printer.protect(books);
+        EXPECT_EQ(failure_number(printer, "\x12"), c.error_number) << c.destination;
+        EXPECT_EQ(dir.read("11-11.ACC"), "books") << c.destination;
+    }
+    EXPECT_FALSE(dir.exists("11-11.TRN"));
+    EXPECT_EQ(dir.read("OTHER.PRN"), "\x12");
+}
+
+// After start_printout the next send opens the destination afresh: a printer
+// file moved away keeps what it had, and the next printout makes a new one.
+TEST(FilePrinter, EachPrintoutOpensTheDestinationAfresh) {
+    TempDir dir;
+    FilePrinter printer("LPT1.PRN", FilePrinter::Mode::append);
+    printer.send("first", 551);
+    std::filesystem::rename("LPT1.PRN", "MOVED.PRN");
+    printer.send(" more", 551);  // the same printout goes on where it was
+    printer.start_printout();
+    printer.send("second", 551);
+    EXPECT_EQ(dir.read("MOVED.PRN"), "first more");
+    EXPECT_EQ(dir.read("LPT1.PRN"), "second");
+    std::filesystem::remove("LPT1.PRN");
+    printer.start_printout();
+    printer.send("third", 551);
+    EXPECT_EQ(dir.read("LPT1.PRN"), "third");
 }
 
 }  // namespace

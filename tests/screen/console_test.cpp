@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+
 #include "screen/cp437.h"
 #include "screen/key_text.h"
 #include "tests/support/virtual_device.h"
@@ -121,6 +124,74 @@ TEST(Console, SetColours) {
     EXPECT_EQ(console.border(), 1);
     EXPECT_EQ(console.fg(), 11);
     EXPECT_EQ(console.bg(), 1);
+}
+
+
+// A device that raises its frame flag by hand and counts the frames the console asks for.
+class FramedDevice : public VirtualDevice {
+public:
+    const std::atomic<bool>* frame_flag() const override { return &due; }
+    void frame_due(const Console& console) override {
+        ++frames;
+        seen = console.row_text(1).substr(0, 8);
+        due = false;
+    }
+    std::atomic<bool> due{false};
+    int frames = 0;
+    std::string seen;
+};
+
+// While work runs, a change shows a frame only when one is due, the frame
+// holds the change that found the flag raised, and a frame is never sent per
+// change: a thousand writes with the flag down send none.
+TEST(Console, ChangesShowAFrameOnlyWhenOneIsDue) {
+    FramedDevice device;
+    Console console{device};
+    for (int i = 0; i < 1000; ++i) {
+        console.move_cursor(1, 1);
+        console.write_text("COUNT " + std::to_string(i % 10));
+    }
+    EXPECT_EQ(device.frames, 0);
+    EXPECT_EQ(device.presents(), 0);
+    // Each kind of change answers a raised flag, once.
+    const struct {
+        const char* what;
+        void (*change)(Console&);
+    } changes[] = {
+        {"write_text", [](Console& c) { c.write_text("x"); }},
+        {"end_line", [](Console& c) { c.end_line(); }},
+        {"clear_screen", [](Console& c) { c.clear_screen(); }},
+        {"move_cursor", [](Console& c) { c.move_cursor(3, 3); }},
+        {"border", [](Console& c) { c.set_colours(7, 0, 3); }},
+    };
+    for (const auto& c : changes) {
+        const int before = device.frames;
+        device.due = true;
+        c.change(console);
+        c.change(console);
+        EXPECT_EQ(device.frames, before + 1) << c.what;
+    }
+    // The frame shows the change that found the flag.
+    console.clear_screen();
+    console.write_text("COUNT 1");
+    device.due = true;
+    console.move_cursor(1, 1);
+    console.write_text("COUNT 2");
+    EXPECT_EQ(device.seen, "COUNT 1 ");  // the move found the flag, before the write
+    device.due = true;
+    console.write_text("");  // writing nothing is no change
+    EXPECT_TRUE(device.due.load());
+}
+
+// A device without a frame flag is shown only when keys are read: the batch
+// mode's work pays nothing for the screen.
+TEST(Console, NoFrameFlagNoFrames) {
+    VirtualDevice device{test_support::keys("a")};
+    Console console{device};
+    for (int i = 0; i < 100; ++i) console.write_text("x");
+    EXPECT_EQ(device.presents(), 0);
+    console.wait_key();
+    EXPECT_EQ(device.presents(), 1);
 }
 
 // to_upper_key folds by the PC rule, once.

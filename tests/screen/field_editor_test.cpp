@@ -219,3 +219,38 @@ TEST(EditField, NothingCarriesOverBetweenCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records what each present shows of one cell.
+class CellWatcher : public test_support::VirtualDevice {
+public:
+    CellWatcher(std::vector<std::string> keys, int row, int column)
+        : VirtualDevice(std::move(keys)), row_(row), column_(column) {}
+    void present(const screen::Console& console, bool urgent) override {
+        VirtualDevice::present(console, urgent);
+        shown.push_back(console.cell(row_, column_));
+    }
+    std::vector<screen::Cell> shown;
+
+private:
+    int row_, column_;
+};
+
+// The key that completes a field is shown, in the normal colours, before the
+// editor returns: the mode letter is on the screen before the report runs.
+TEST(FieldEditor, TheKeyThatEndsTheFieldIsShownBeforeItReturns) {
+    for (const std::string& key : {std::string("m"), std::string("y")}) {
+        CellWatcher device{test_support::keys(key), 9, 55};
+        screen::Console console{device};
+        const screen::FieldResult result = screen::edit_field(console, screen::colour_scheme, "X", 9, 55);
+        ASSERT_EQ(result.key_code, 0);
+        ASSERT_FALSE(device.shown.empty());
+        const screen::Cell last = device.shown.back();
+        EXPECT_EQ(last.character, static_cast<unsigned char>(result.text[0])) << key;
+        EXPECT_EQ(last.fg, screen::colour_scheme.normal_fg) << key;
+        EXPECT_EQ(last.bg, screen::colour_scheme.normal_bg) << key;
+    }
+}
+
+}  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <utility>
+
 #include "screen/key_text.h"
 #include "shell/report_dialog.h"
 #include "tests/shell/shell_fixture.h"
@@ -99,6 +102,26 @@ TEST(ErrorTraps, LoopCatchesOnlyFailures) {
     EXPECT_EQ(trail, (std::vector<Step>{Step::main_menu, Step::main_menu}));
     EXPECT_EQ(f.printer.printed, "\x12");
     EXPECT_EQ(f.bytes(2).substr(26, 21), "QUORVEL REPORT SYSTEM");
+}
+
+// Memory that runs out in a step is a failure like any other: Out of memory
+// (error 7) on the general error screen, then the main menu.
+TEST(ErrorTraps, OutOfMemoryIsARunTimeFailure) {
+    ProgramFixture f;
+    f.keys({screen::enter_key});
+    bool thrown = false;
+    std::vector<std::string> row2_at_key;
+    f.device.on_key = [&] {
+        if (!std::exchange(thrown, true)) throw std::bad_alloc();
+        row2_at_key.push_back(f.row(2).substr(0, 29));
+    };
+    std::vector<Step> trail;
+    f.program.step_observer = [&](Step step) { trail.push_back(step); };
+    EXPECT_THROW(shell::run_steps(f.program, Step::main_menu), test_support::ScriptExhausted);
+    EXPECT_EQ(trail, (std::vector<Step>{Step::main_menu, Step::main_menu}));
+    ASSERT_FALSE(row2_at_key.empty());
+    EXPECT_EQ(row2_at_key[0], "Error 7  has occurred in 690 ");
+    EXPECT_EQ(f.device.beeps(), 3);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "screen/key_text.h"
 #include "tests/shell/shell_fixture.h"
@@ -95,25 +96,34 @@ TEST(PrintInstructions, PromptEchoesTheKey) {
     EXPECT_EQ(f.program.console.cell(5, 21).bg, 0);
 }
 
-// A missing document or a printer that refuses a line: the files are closed,
+// A missing document, one that is not a regular file (a FIFO no one writes is
+// not waited on) or a printer that refuses a line: the files are closed,
 // the printer-trouble screen beeps and shows its five lines, any key restarts.
 // What was printed before stays printed.
 TEST(PrintInstructions, TroubleLeadsToTheTroubleScreenAndARestart) {
     const struct {
         const char* name;
-        bool instruct, catalog;
+        char instruct, catalog;  // 'f' a file, 'p' a FIFO, 0 none
         int refusals_after;  // lines the printer takes before it refuses; -1 never refuses
         std::vector<std::string> keys;
         std::string printed;
     } cases[] = {
-        {"no INSTRUCT.DOC", false, true, -1, {"P", "", "x"}, ""},
-        {"no CATALOG", true, false, -1, {"P", "", "", "", screen::enter_key}, "one\r\ntwo\r\n"},
-        {"printer refuses the second line", true, true, 1, {"P", "", "", "z"}, "one\r\n"},
+        {"no INSTRUCT.DOC", 0, 'f', -1, {"P", "", "x"}, ""},
+        {"no CATALOG", 'f', 0, -1, {"P", "", "", "", screen::enter_key}, "one\r\ntwo\r\n"},
+        {"INSTRUCT.DOC is a FIFO", 'p', 'f', -1, {"P", "", "x"}, ""},
+        {"CATALOG is a FIFO", 'f', 'p', -1, {"P", "", "", "", screen::enter_key}, "one\r\ntwo\r\n"},
+        {"printer refuses the second line", 'f', 'f', 1, {"P", "", "", "z"}, "one\r\n"},
     };
     for (const auto& c : cases) {
         ProgramFixture f;
-        if (c.instruct) f.dir.write("INSTRUCT.DOC", "one\r\ntwo\r\n");
-        if (c.catalog) f.dir.write("CATALOG", "three\r\n");
+        if (c.instruct == 'f') f.dir.write("INSTRUCT.DOC", "one\r\ntwo\r\n");
+        if (c.catalog == 'f') f.dir.write("CATALOG", "three\r\n");
+        if (c.instruct == 'p') {
+            ASSERT_EQ(::mkfifo((f.dir.path() / "INSTRUCT.DOC").c_str(), 0644), 0);
+        }
+        if (c.catalog == 'p') {
+            ASSERT_EQ(::mkfifo((f.dir.path() / "CATALOG").c_str(), 0644), 0);
+        }
         int taken = 0;
         f.device.on_key = [&] {
             if (c.refusals_after >= 0 && f.printer.attempts == c.refusals_after && taken++ == 0) f.printer.refusals = 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "screen/field_editor.h"
@@ -74,6 +76,20 @@ TEST(ReportDialog, Questions) {
          {"1", "1", "1", "1", "N", "O", "P", "E", enter, f1},
          {Step::report_dialog, Step::ask_ledger_name, Step::ask_report_name, Step::ask_report_name, Step::main_menu},
          1},
+        // Neither test waits on what is not a regular file: a FIFO that no
+        // one writes or a device is an incorrect name at once.
+        {"account file that is a FIFO",
+         {"2", "2", "2", "2", f1},
+         {Step::report_dialog, Step::ask_ledger_name, Step::ask_ledger_name, Step::main_menu},
+         1},
+        {"report file that is a FIFO",
+         {"1", "1", "1", "1", "F", "I", "F", "O", enter, f1},
+         {Step::report_dialog, Step::ask_ledger_name, Step::ask_report_name, Step::ask_report_name, Step::main_menu},
+         1},
+        {"report file that is a device",
+         {"1", "1", "1", "1", "Z", "E", "R", "O", enter, f1},
+         {Step::report_dialog, Step::ask_ledger_name, Step::ask_report_name, Step::ask_report_name, Step::main_menu},
+         1},
         {"report in a subdirectory is not a bare name",
          {"1", "1", "1", "1", "S", "U", "B", "/", "B", "A", "L", "A", "N", "C", "E", enter, f1},
          {Step::report_dialog, Step::ask_ledger_name, Step::ask_report_name, Step::ask_report_name, Step::main_menu},
@@ -101,6 +117,9 @@ TEST(ReportDialog, Questions) {
         f.dir.write("SUB/BALANCE.REP", "");
         std::filesystem::create_directory(f.dir.path() / "11-");
         f.dir.write("11-/1.ACC", "");
+        ASSERT_EQ(::mkfifo((f.dir.path() / "22-22.ACC").c_str(), 0644), 0);
+        ASSERT_EQ(::mkfifo((f.dir.path() / "FIFO.REP").c_str(), 0644), 0);
+        std::filesystem::create_symlink("/dev/zero", f.dir.path() / "ZERO.REP");
         std::vector<std::string> keys;
         for (const std::string& k : c.keys) {
             if (k.size() > 1 && k[0] != '\0')

@@ -4,7 +4,10 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 
+#include "screen/console.h"
 #include "screen/key_text.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -96,6 +99,79 @@ TEST(RunProgram, OtherExceptionsLeaveTheProgram) {
     WatchedDevice device{test_support::keys("m", "P")};
     RecordingPrinter printer;
     EXPECT_THROW(shell::run_program(device, printer), test_support::ScriptExhausted);
+}
+
+// The scripted keyboard that also remembers the console it last presented.
+class ScreenDevice : public WatchedDevice {
+public:
+    using WatchedDevice::WatchedDevice;
+    const screen::Console* shown = nullptr;
+    void present(const screen::Console& console, bool urgent) override {
+        shown = &console;
+        WatchedDevice::present(console, urgent);
+    }
+    std::string row(int r) const { return shown != nullptr ? shown->row_text(r) : ""; }
+};
+
+// The program's own printer file: opened afresh for every report, so a
+// LPT1.PRN moved away (to be laid out) keeps its report and the next report
+// makes a new one; and never written when it leads into the books, not even
+// by the menu's byte 18: the general error screen, until the link is gone.
+TEST(RunProgram, ThePrinterFileIsOpenedForEachReportAndNeverWritesTheBooks) {
+    test_support::TempDir dir;
+    dir.copy_sample("11-11.ACC");
+    dir.copy_sample("11-11.TRN");
+    dir.write("ONE.REP", "PTX,ONE\r\nLF\r\n");
+    const std::string books = dir.read("11-11.ACC");
+    const char* old = std::getenv("QUORVEL_PRINTER");
+    const std::string saved = old != nullptr ? old : "";
+    unsetenv("QUORVEL_PRINTER");
+
+    std::vector<std::string> script = {"m"};
+    const auto report = [&script] {
+        for (const char* k : {"P", "1", "1", "1", "1", "O", "N", "E"}) script.emplace_back(k);
+        script.push_back(screen::enter_key);
+        script.emplace_back("M");
+    };
+    report();
+    const std::size_t second_report = script.size();
+    report();
+    const std::size_t third_report = script.size();
+    report();
+    const std::size_t report_error = script.size();
+    script.push_back(screen::enter_key);  // the error screen of the report
+    const std::size_t menu_error = script.size();
+    script.push_back(screen::enter_key);  // the error screen of the menu's byte 18
+    script.emplace_back("Q");
+    script.push_back(screen::enter_key);
+    const std::size_t all_keys = script.size();
+
+    ScreenDevice device{script};
+    std::vector<std::string> error_lines;
+    device.on_key = [&] {
+        const std::size_t next = all_keys - device.keys_left();
+        const auto lpt1 = dir.path() / "LPT1.PRN";
+        if (next == second_report && !dir.exists("FIRST.PRN")) std::filesystem::rename(lpt1, dir.path() / "FIRST.PRN");
+        if (next == third_report && !std::filesystem::is_symlink(lpt1)) {
+            std::filesystem::rename(lpt1, dir.path() / "SECOND.PRN");
+            std::filesystem::create_symlink("11-11.ACC", lpt1);
+        }
+        if ((next == report_error || next == menu_error) && error_lines.size() < 2) {
+            error_lines.push_back(device.row(2));
+            if (next == menu_error) std::filesystem::remove(lpt1);
+        }
+    };
+    const int status = shell::run_program(device);
+    if (old != nullptr) setenv("QUORVEL_PRINTER", saved.c_str(), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(device.keys_left(), 0u);
+    EXPECT_EQ(dir.read("FIRST.PRN"), "\x12ONE\r\n\f\r\n\x12");
+    EXPECT_EQ(dir.read("SECOND.PRN"), "ONE\r\n\f\r\n\x12");
+    EXPECT_EQ(dir.read("LPT1.PRN"), "\x12");
+    EXPECT_EQ(dir.read("11-11.ACC"), books);
+    ASSERT_EQ(error_lines.size(), 2u);
+    EXPECT_EQ(error_lines[0].substr(0, 29), "Error 70  has occurred in 551");
+    EXPECT_EQ(error_lines[1].substr(0, 29), "Error 70  has occurred in 556");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "screen/cp437.h"
 #include "screen/key_text.h"
@@ -81,6 +83,69 @@ TEST(KeyTextTest, NamedKeysBecomeExtendedKeysOrTheirCharacter) {
         const std::string text = key_text(c.key);
         EXPECT_EQ(text, c.expected) << static_cast<int>(c.key) << " gave " << dump(text);
     }
+}
+
+// The keyboard buffer keeps fifteen keys in the order typed; the sixteenth is refused.
+TEST(KeyBufferTest, KeepsFifteenKeysAndRefusesTheSixteenth) {
+    terminal::KeyBuffer buffer;
+    for (int i = 0; i < 15; ++i) EXPECT_TRUE(buffer.add(std::string(1, static_cast<char>('a' + i)), 0)) << i;
+    EXPECT_FALSE(buffer.add("z", 0));
+    std::string read;
+    for (std::string key = buffer.take(0); !key.empty(); key = buffer.take(0)) read += key;
+    EXPECT_EQ(read, "abcdefghijklmno");
+    // Read out, it takes keys again.
+    EXPECT_TRUE(buffer.add("p", 0));
+    EXPECT_EQ(buffer.take(0), "p");
+}
+
+// Escape, then a digit 1-6 within the window, is F1-F6; anything else after an
+// Escape leaves both keys as they were typed. Times in milliseconds.
+TEST(KeyBufferTest, EscapeThenDigitIsAFunctionKey) {
+    const std::string esc = screen::escape_key;
+    const long window = terminal::KeyBuffer::escape_window_ms;
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, long>> typed;
+        long read_at;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"Escape 1", {{esc, 0}, {"1", 5}}, 5, {std::string("\0;", 2)}},
+        {"Escape 6", {{esc, 0}, {"6", 900}}, 900, {std::string("\0@", 2)}},
+        {"Alt-3 (both at once)", {{esc, 0}, {"3", 0}}, 0, {std::string("\0=", 2)}},
+        {"Escape 7", {{esc, 0}, {"7", 5}}, 5, {esc, "7"}},
+        {"Escape 0", {{esc, 0}, {"0", 5}}, 5, {esc, "0"}},
+        {"Escape a", {{esc, 0}, {"a", 5}}, 5, {esc, "a"}},
+        {"Escape Up", {{esc, 0}, {screen::extended_key(72), 5}}, 5, {esc, screen::extended_key(72)}},
+        {"Escape, 1 too late", {{esc, 0}, {"1", window}}, window, {esc, "1"}},
+        {"Escape Escape 2", {{esc, 0}, {esc, 1}, {"2", 2}}, 2, {esc, std::string("\0<", 2)}},
+        {"1 Escape", {{"1", 0}, {esc, 1}}, 1 + window, {"1", esc}},
+        {"Escape alone, window passed", {{esc, 0}}, window, {esc}},
+    };
+    for (const auto& c : cases) {
+        terminal::KeyBuffer buffer;
+        for (const auto& [key, at] : c.typed) buffer.add(key, at);
+        std::vector<std::string> read;
+        for (std::string key = buffer.take(c.read_at); !key.empty(); key = buffer.take(c.read_at)) read.push_back(key);
+        EXPECT_EQ(read, c.expected) << c.what;
+        EXPECT_TRUE(buffer.empty()) << c.what;
+    }
+}
+
+// A lone Escape is held until its window has passed, and says how long it may still wait.
+TEST(KeyBufferTest, ALoneEscapeWaitsItsWindow) {
+    const long window = terminal::KeyBuffer::escape_window_ms;
+    terminal::KeyBuffer buffer;
+    EXPECT_EQ(buffer.escape_wait_ms(0), 0);
+    buffer.add(screen::escape_key, 100);
+    EXPECT_EQ(buffer.take(100), "");
+    EXPECT_EQ(buffer.escape_wait_ms(100), window);
+    EXPECT_EQ(buffer.escape_wait_ms(100 + window - 1), 1);
+    EXPECT_EQ(buffer.take(100 + window - 1), "");
+    EXPECT_EQ(buffer.escape_wait_ms(100 + window), 0);
+    // The digit typed in time still makes the function key, read late or not.
+    buffer.add("4", 100 + window - 1);
+    EXPECT_EQ(buffer.escape_wait_ms(100 + window - 1), 0);
+    EXPECT_EQ(buffer.take(100 + 5 * window), std::string("\0>", 2));
 }
 
 }  // namespace

@@ -134,10 +134,14 @@ scenario_resizing() {
     [[ $row4 == $'\e[48;5;19m'*$'\e[48;5;16mGLYPHS'* ]] || fail "the surround is not in the border colour: $(cat -v <<<"$row4")"
     tm resize-window -t probe -x 70 -y 20
     wait_for "please make it at least 80 columns by 25 rows"
+    # A key typed while the screen is hidden does not act on it.
     tm send-keys -t probe b
-    wait_file "$work/keys"
+    sleep 0.3
+    [[ ! -e $work/keys ]] || fail "a key acted on the hidden screen: $(cat "$work/keys")"
     tm resize-window -t probe -x 80 -y 25
-    wait_for "KEY 1: 98"
+    wait_for GLYPHS
+    tm send-keys -t probe c
+    wait_for "KEY 1: 99"
     [[ $(screen_row 1) == GLYPHS && $(screen_row 3) == "     ☺☻♥♦"* ]] || fail "not redrawn after growing again"
     tm send-keys -t probe Q
     check_restored "after resizing"
