@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
 # quorvel run (mode Y, a report that prints the name and balance of each of 1000
-# accounts) against ledger-cli's balance report, over the same 1,000,000
-# generated transactions, side by side in one run: time with hyperfine, peak
-# memory with /usr/bin/time. Also a report of 100,000 commands.
+# accounts) against ledger-cli's balance report and against the floor
+# (build/bench/floor: maps the books, parses the fields by hand, sums whole
+# cents), over the same 1,000,000 generated transactions, side by side in one
+# run. Runs alternate (floor, quorvel, [the previous quorvel], ledger, then
+# again), and the medians are reported, so that the load of a shared machine
+# falls on all alike; peak memory with /usr/bin/time. Then instructions per
+# transaction under callgrind, the run at 10,000 to 10,000,000 transactions,
+# and a report of 100,000 commands.
 #
 #   bench/report_compare.sh [BUILD_DIR] [TRANSACTIONS]
+#   OLD_QUORVEL=/path/to/quorvel  adds an earlier build to the comparison
+#   ROUNDS=11 LEDGER_ROUNDS=3     how many alternated runs
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
 count=${2:-1000000}
+rounds=${ROUNDS:-11}
+ledger_rounds=${LEDGER_ROUNDS:-3}
 quorvel="$build/quorvel"
 make_ledger="$build/tools/make_ledger"
-for tool in "$quorvel" "$make_ledger"; do
+floor="$build/bench/floor"
+old=${OLD_QUORVEL:-}
+for tool in "$quorvel" "$make_ledger" "$floor"; do
   [[ -x $tool ]] || { echo "missing $tool: build the project first" >&2; exit 1; }
 done
-# ledger-cli, hyperfine and GNU time are needed here only: installed when missing.
+# ledger-cli, hyperfine, valgrind and GNU time are needed here only: installed when missing.
 missing=()
 command -v ledger >/dev/null || missing+=(ledger)
 command -v hyperfine >/dev/null || missing+=(hyperfine)
+command -v valgrind >/dev/null || missing+=(valgrind)
 [[ -x /usr/bin/time ]] || missing+=(time)
 if ((${#missing[@]} > 0)); then
   echo "installing: ${missing[*]}" >&2
@@ -32,13 +44,91 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 "$make_ledger" bench BENCH "$count" 1 --journal bench.journal >/dev/null
-printf 'PH,1\r\nLF\r\n' >PROBE.REP
-# The generator keeps every balance within what a 10-character field holds.
-"$quorvel" run --ledger BENCH --report PROBE --mode Y --printer probe.prn >/dev/null
 # One line per account: its name and its year-to-date balance.
 for ((n = 1; n <= 1000; n++)); do
   printf 'PH,%d\r\nPA,%d,   ##,###,###.##\r\nLF\r\n' "$n" "$n"
 done >NAMES.REP
+# The report must run to its end: a balance that no 10-character field holds
+# would stop it.
+"$quorvel" run --ledger BENCH --report NAMES --mode Y --printer names.prn >/dev/null
+
+echo "ledger: $(stat -c %s BENCH.TRN) bytes of transactions ($count), journal $(stat -c %s bench.journal) bytes"
+echo
+
+# Wall time of one run in microseconds (bash's own clock: no process started
+# around the run).
+wall_ms() {
+  local start end
+  start=${EPOCHREALTIME/./}
+  "$@" >/dev/null 2>&1
+  end=${EPOCHREALTIME/./}
+  echo $((end - start))
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000 }'; }
+peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
+
+names=(floor quorvel)
+declare -A cmd
+cmd[floor]="$floor BENCH"
+cmd[quorvel]="$quorvel run --ledger BENCH --report NAMES --mode Y --printer names.prn"
+if [[ -n $old ]]; then
+  names+=(previous)
+  cmd[previous]="$old run --ledger BENCH --report NAMES --mode Y --printer old.prn"
+fi
+names+=(ledger)
+cmd[ledger]="ledger -f bench.journal balance"
+for name in "${names[@]}"; do : >"times.$name"; done
+for ((round = 1; round <= rounds; round++)); do
+  for name in "${names[@]}"; do
+    if [[ $name == ledger ]] && ((round > ledger_rounds)); then continue; fi
+    # shellcheck disable=SC2086
+    wall_ms ${cmd[$name]} >>"times.$name"
+  done
+done
+if [[ -n $old ]]; then cmp names.prn old.prn >/dev/null && echo "the previous build printed the same bytes"; fi
+
+printf '%-10s %12s %14s\n' "command" "median (ms)" "peak (KB)"
+declare -A med
+for name in "${names[@]}"; do
+  med[$name]=$(median <"times.$name")
+  # shellcheck disable=SC2086
+  printf '%-10s %12s %14s\n' "$name" "${med[$name]}" "$(peak ${cmd[$name]})"
+done
+awk -v q="${med[quorvel]}" -v f="${med[floor]}" -v l="${med[ledger]}" 'BEGIN {
+  printf "quorvel / floor: %.2f    ledger / quorvel: %.0f\n", q / f, l / q }'
+if [[ -n $old ]]; then
+  awk -v q="${med[quorvel]}" -v o="${med[previous]}" 'BEGIN { printf "previous / quorvel: %.2f\n", o / q }'
+fi
+echo
+
+# Instructions per transaction, whole process, at 100,000 transactions.
+"$make_ledger" bench C100K 100000 1 >/dev/null
+instructions() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected :/ { print $NF }'; }
+for name in floor quorvel previous; do
+  case $name in
+    floor) set -- "$floor" C100K ;;
+    quorvel) set -- "$quorvel" run --ledger C100K --report NAMES --mode Y --printer c.prn ;;
+    previous) [[ -n $old ]] || continue; set -- "$old" run --ledger C100K --report NAMES --mode Y --printer c.prn ;;
+  esac
+  n=$(instructions "$@")
+  echo "callgrind, 100000 transactions, $name: $n instructions ($((n / 100000)) per transaction)"
+done
+echo
+
+# From 10,000 to 10,000,000 transactions: median of 5 alternated runs, peak memory.
+printf '%12s %12s %10s\n' "transactions" "median (ms)" "peak (KB)"
+for size in 10000 1000000 10000000; do
+  "$make_ledger" bench "S$size" "$size" 1 >/dev/null
+  : >times.size
+  for ((round = 1; round <= 5; round++)); do
+    wall_ms "$quorvel" run --ledger "S$size" --report NAMES --mode Y --printer s.prn >>times.size
+  done
+  printf '%12s %12s %10s\n' "$size" "$(median <times.size)" \
+    "$(peak "$quorvel" run --ledger "S$size" --report NAMES --mode Y --printer s.prn)"
+  rm -f "S$size.ACC" "S$size.TRN"
+done
+echo
+
 # 100,000 commands: names, balances, totals, text and spaces, over the same
 # 1000 accounts with no transactions, so that the interpreter, its trace and
 # the printer are what is timed.
@@ -48,24 +138,8 @@ for ((i = 0; i < 12500; i++)); do
   printf 'PH,%d\r\nPA,%d,###,###.##\r\nAA,%d,%d\r\nATL,%d,1000\r\nPS,3\r\nPTL,%d,##,###,###.##\r\nPTX,  carried forward\r\nLF\r\n' \
     "$a" "$a" "$a" "$t" "$t" "$t"
 done >BIG.REP
-
-echo "ledger: $(stat -c %s BENCH.TRN) bytes of transactions ($count), journal $(stat -c %s bench.journal) bytes"
-echo
-
-hyperfine --warmup 1 --runs 5 --export-markdown times.md \
-  -n "quorvel run (mode Y, 1000 accounts)" \
-  "$quorvel run --ledger BENCH --report NAMES --mode Y --printer names.prn >/dev/null" \
-  -n "ledger -f journal balance" \
-  "ledger -f bench.journal balance >/dev/null"
 hyperfine --warmup 1 --runs 10 --export-markdown big.md \
   -n "quorvel run, 100,000 commands" \
   "$quorvel run --ledger SMALL --report BIG --mode Y --printer big.prn >/dev/null"
-
-peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
-echo
-echo "Peak resident memory:"
-echo "  quorvel run (mode Y, 1000 accounts):  $(peak "$quorvel" run --ledger BENCH --report NAMES --mode Y --printer names.prn) KB"
-echo "  quorvel run, 100,000 commands:        $(peak "$quorvel" run --ledger SMALL --report BIG --mode Y --printer big.prn) KB"
-echo "  ledger -f journal balance:            $(peak ledger -f bench.journal balance) KB"
-echo
-cat times.md big.md
+echo "peak memory, 100,000 commands: $(peak "$quorvel" run --ledger SMALL --report BIG --mode Y --printer big.prn) KB"
+cat big.md

@@ -1,8 +1,10 @@
 #include "engine/balances.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/failure.h"
 #include "screen/number_text.h"
@@ -29,11 +31,10 @@ constexpr int location_ytd_write_scratch = 234;
 // the cent being taken in single precision as the old program held it.
 constexpr double blank_limit = static_cast<double>(0.01f);
 
-const std::string blank_record(scratch_record_length, ' ');
-
 // A progress counter at (row, 38): format_number of its value, rewritten for
-// every record. Counting on from 1 in its own digits is cheaper than turning a
-// number into text each time, and gives the same text.
+// every record. It counts on from 1 in its own digits, and writes only the
+// digits that changed, with the trailing space, so the screen, and where the
+// cursor stays, are as if the whole text had been written each time.
 class Counter {
 public:
     explicit Counter(int row) : row_(row) {}
@@ -45,15 +46,22 @@ public:
             text_[1] = '1';
             text_[length_ - 1] = '0';
             text_[length_++] = ' ';
+            digit = text_;  // the whole text
         } else {
             ++*digit;
         }
-        console.move_cursor(row_, 38);
-        console.write_text(std::string_view(text_, length_));
+        if (first_) {  // the first value shows whole, sign position included
+            first_ = false;
+            digit = text_;
+        }
+        const auto from = static_cast<std::size_t>(digit - text_);
+        console.move_cursor(row_, 38 + static_cast<int>(from));
+        console.write_text(std::string_view(text_ + from, length_ - from));
     }
 
 private:
     int row_;
+    bool first_ = true;
     char text_[24] = {' ', '0', ' '};
     std::size_t length_ = 3;
 };
@@ -78,56 +86,269 @@ bool is_type_letter(char c) {
     }
 }
 
-void post(LedgerFiles& files, std::string_view account_field, double amount, Side side, int location) {
-    const double account = parse_number(account_field);
-    if (account == 0) return;
-    const std::int64_t n = record_number(account, location + step_account_number);
-    if (n > account_range) platform::fail(platform::error::bad_record_number, location + step_account_number);
+}  // namespace
 
-    char account_bytes[account_record_length];
-    files.accounts.read(n, account_bytes, location + step_read_account);
-    const char type_letter = account_bytes[25];
+// ------------------------------------------------------------ whole cents
+//
+// The usual update stores a balance of whole cents and posts an amount of
+// whole cents. The general path reads both texts into doubles, b and a (each
+// the double nearest to its text), computes r = b + a or b - a in double and
+// writes number_text of r. Let the texts be plain cents B and A (b nearest to
+// B / 100, a nearest to A / 100) and C = B + A (or B - A), with |B|, |A| and
+// |C| all at most L = 99,999,999 (999999.99). Then the general path always
+// writes the text of C / 100 (the sign position, the digits, at most two
+// decimals, no trailing zeros), so the fast path computes C in integers and
+// writes those digits. Why, with u = 2^-53:
+//  - |b - B/100| <= u |B|/100 and |a - A/100| <= u |A|/100, and the sum or
+//    difference is rounded once more, so |r - C/100| <= u (|B| + |A| + |C|)
+//    / 100 <= u * 3e6 < 3.4e-10.
+//  - C = 0: then A = B (or A = -B), so a = b (or a = -b) and r is exactly 0,
+//    written " 0".
+//  - C != 0: |C| / 100 >= .01, so r has C's sign and m = |r| lies in
+//    [.01 - 3.4e-10, 999999.99 + 3.4e-10]. number_text(r) then goes as
+//    follows. Its whole-cents rule computes R = (m * 100 + .5) rounded down;
+//    m * 100 is within 4e-8 of |C|, so R = |C|, and it writes the digits of
+//    C if m is the double nearest to |C| / 100, else goes on. Its
+//    exact-plain rule scales m by 10^d with d = 8 - (whole digits of m) >= 2
+//    (m < 10^6); m * 10^d < 10^8 and lies within 3.4e-10 * 10^8 + u * 10^8
+//    < .04 of the whole number |C| * 10^(d-2), so it rounds to that number,
+//    whose quotient by 10^d is again the double nearest to |C| / 100: not m,
+//    so this rule finds nothing. m >= 1e-3, so no exponent form is tried.
+//    Its last rule rounds m * 100 to |C| and writes those cents plainly, in
+//    at most nine characters. Either way: the digits of C.
+// A field of any other form (a third decimal, an exponent, "+", a value
+// beyond L) or a result beyond L goes the general way.
 
-    char scratch_bytes[scratch_record_length];
-    files.scratch.read(n, scratch_bytes, location + step_read_scratch);
-    double balance = parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
-    if (adds(side, type_letter))
-        balance += amount;
-    else
-        balance -= amount;
+namespace {
 
-    char out[scratch_record_length];
-    const std::size_t length = screen::number_text_into(out, balance, location + step_balance_text);
-    std::fill(out + length, out + sizeof out, ' ');
-    files.scratch.write(n, std::string_view(out, sizeof out), location + step_write_scratch);
+constexpr std::int64_t fast_cents_limit = 99'999'999;  // L above: 999999.99
+bool in_fast_range(std::int64_t cents) { return cents >= -fast_cents_limit && cents <= fast_cents_limit; }
+
+// Reads a field as whole cents: leading spaces, an optional "-", digits, at
+// most one point with at most two decimals, then anything that cannot
+// continue a number (a space, the end, a letter other than "E"). False when
+// the text is not of that form (the general reader decides then). The value
+// is that of parse_number; a text without digits is 0.
+bool read_cents(const char* p, const char* const end, std::int64_t& cents) {
+    while (p != end && *p == ' ') ++p;
+    bool negative = false;
+    if (p != end && *p == '-') {
+        negative = true;
+        ++p;
+    }
+    std::int64_t value = 0;
+    unsigned digit;
+    while (p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9) {
+        value = value * 10 + digit;
+        ++p;
+    }
+    int decimals = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        while (p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9) {
+            if (++decimals > 2) return false;
+            value = value * 10 + digit;
+            ++p;
+        }
+    }
+    if (p != end && (*p == 'E' || *p == 'e' || *p == '+')) return false;
+    if (decimals == 0) value *= 100;
+    if (decimals == 1) value *= 10;
+    cents = negative ? -value : value;
+    return true;
+}
+
+// The text that number_text gives for C / 100 when |C| <= fast_cents_limit,
+// filled out with spaces to the ten bytes of a scratch record.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void cents_record(char* out, std::int64_t c) {
+    std::memcpy(out, "          ", scratch_record_length);
+    out[0] = c < 0 ? '-' : ' ';
+    const auto magnitude = static_cast<std::uint32_t>(c < 0 ? -c : c);
+    std::uint32_t whole = magnitude / 100;
+    const std::uint32_t cents = magnitude % 100;
+    // The whole part's digits end at `p`; none when it is 0 and cents follow.
+    const int digits = whole >= 100000 ? 6 : whole >= 10000 ? 5 : whole >= 1000 ? 4 : whole >= 100 ? 3
+                     : whole >= 10 ? 2 : (whole != 0 || cents == 0) ? 1 : 0;
+    char* p = out + 1 + digits;
+    char* const after = p;
+    while (whole >= 10) {
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * (whole % 100), 2);
+        whole /= 100;
+    }
+    if (p != out + 1) *--p = static_cast<char>('0' + whole);
+    if (cents != 0) {
+        after[0] = '.';
+        after[1] = digit_pairs[2 * cents];
+        if (cents % 10 != 0) after[2] = digit_pairs[2 * cents + 1];
+    }
+}
+
+// What a scratch text just written by the fast path reads as, by account:
+// a pure function of the ten bytes, looked up only when the bytes read now
+// are exactly those.
+struct CentsMemo {
+    char bytes[scratch_record_length];
+    std::int64_t cents;
+    bool known;
+};
+
+// An account number field read as parse_number and record_number read it,
+// when it is plain digits: the record number, 0 for no side, -1 when the
+// general reader must decide.
+std::int64_t plain_account(const char* p, const char* const end) {
+    while (p != end && *p == ' ') ++p;
+    std::int64_t value = 0;
+    unsigned digit;
+    while (p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9) {
+        value = value * 10 + digit;
+        ++p;
+    }
+    if (p != end && (*p == '.' || *p == 'E' || *p == 'e' || *p == '+' || *p == '-')) return -1;
+    return value;
+}
+
+// The amount of a transaction: its double, as parse_number reads it, and
+// whether it is whole cents (and then how many).
+struct Amount {
+    double value;
+    std::int64_t cents;
+    bool whole_cents;
+};
+
+Amount read_amount(const char* field, bool fast) {
+    Amount a{};
+    a.whole_cents = fast && read_cents(field, field + 10, a.cents) && in_fast_range(a.cents);
+    a.value = a.whole_cents ? static_cast<double>(a.cents) / 100 : parse_number(std::string_view(field, 10));
+    return a;
 }
 
 }  // namespace
 
-void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console) {
+namespace {
+
+// A mapped page was found cut away: the failure of the file that was cut.
+[[noreturn, gnu::cold, gnu::noinline]] void fail_cut(const LedgerFiles& files) {
+    check_ledger_files(files);
+    platform::fail(platform::error::device_io_error, location_scratch_cut);
+}
+
+// One side of a transaction, as the rules above say: read the account's
+// record, read its scratch record, compute, store the scratch record.
+void post(LedgerFiles& files, std::string_view account_field, const Amount& amount, Side side, int location,
+          bool fast, CentsMemo* memo) {
+    std::int64_t n = fast ? plain_account(account_field.data(), account_field.data() + account_field.size()) : -1;
+    if (n < 0) {
+        const double account = parse_number(account_field);
+        if (account == 0) return;
+        n = record_number(account, location + step_account_number);
+    } else if (n == 0) {
+        return;
+    }
+    if (n > account_range) platform::fail(platform::error::bad_record_number, location + step_account_number);
+
+    char type_letter;
+    if (const char* record = files.accounts.mapped(n)) {
+        type_letter = record[25];
+    } else {
+        char account_bytes[account_record_length];
+        files.accounts.read(n, account_bytes, location + step_read_account);
+        type_letter = account_bytes[25];
+    }
+    const bool add = adds(side, type_letter);
+
+    char scratch_bytes[scratch_record_length];
+    char* const mapped = files.scratch.mapped_for_writing(n);
+    if (mapped != nullptr)
+        std::memcpy(scratch_bytes, mapped, scratch_record_length);
+    else
+        files.scratch.read(n, scratch_bytes, location + step_read_scratch);
+    // A page that was cut away read as zeros: fail before anything is stored
+    // from it. (A store into a page cut away is found here by the next
+    // update, or at the end of the pass.)
+    if (__builtin_expect(ledger_file_cut(), false)) fail_cut(files);
+
+    char out[scratch_record_length];
+    std::int64_t balance_cents;
+    bool done = false;
+    CentsMemo& known = memo[n];
+    if (amount.whole_cents &&
+        ((known.known && std::memcmp(known.bytes, scratch_bytes, scratch_record_length) == 0 &&
+          (balance_cents = known.cents, true)) ||
+         (read_cents(scratch_bytes, scratch_bytes + scratch_record_length, balance_cents) &&
+          in_fast_range(balance_cents)))) {
+        const std::int64_t c = add ? balance_cents + amount.cents : balance_cents - amount.cents;
+        if (in_fast_range(c)) {
+            cents_record(out, c);
+            std::memcpy(known.bytes, out, scratch_record_length);
+            known.cents = c;
+            known.known = true;
+            done = true;
+        }
+    }
+    if (!done) {
+        double balance = parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
+        if (add)
+            balance += amount.value;
+        else
+            balance -= amount.value;
+        const std::size_t length = screen::number_text_into(out, balance, location + step_balance_text);
+        std::fill(out + length, out + sizeof out, ' ');
+    }
+    if (mapped != nullptr) {
+        std::memcpy(mapped, out, scratch_record_length);
+    } else {
+        files.scratch.write(n, std::string_view(out, sizeof out), location + step_write_scratch);
+    }
+}
+
+// The transaction file is read in runs of whole records straight into this
+// buffer: one system call per run, and memory that does not grow with the file.
+constexpr std::int64_t run_records = 4096;
+
+}  // namespace
+
+namespace detail {
+
+void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console,
+                      bool fast) {
     console.centre_text(11, "Computing balances...");
 
-    for (int n = 1; n <= account_range; ++n) {
-        files.scratch.write(n, blank_record, location_clear_scratch);
-        totals.set_zero(n);
-    }
+    // All 1000 records with one write; the totals are set to 0 for the
+    // records stored, as if each record were written and its total cleared
+    // in turn.
+    int error_number = 0;
+    const std::int64_t cleared = files.scratch.write_blank_records(account_range, error_number);
+    for (int n = 1; n <= cleared; ++n) totals.set_zero(n);
+    if (error_number != 0) platform::fail(error_number, location_clear_scratch);
 
     console.move_cursor(12, 30);
     console.write_text("TRANS:");
     Counter transactions(12);
     const std::int64_t count = transaction_count(files);
-    char record[transaction_record_length];
-    for (std::int64_t i = 1; i <= count; ++i) {
-        transactions.show(console);
-        files.transactions.read(i, record, location_read_transaction);
-        if (record[0] == ' ') continue;  // an empty slot
-        const std::string_view bytes(record, sizeof record);
-        const double amount = parse_number(bytes.substr(18, 10));
-        // The debit is stored before the credit reads, so a transaction whose
-        // two sides name one account applies both changes in turn.
-        post(files, bytes.substr(8, 5), amount, Side::debit, location_debit);
-        post(files, bytes.substr(13, 5), amount, Side::credit, location_credit);
+    std::string buffer(static_cast<std::size_t>(std::min(count, run_records)) * transaction_record_length, ' ');
+    std::vector<CentsMemo> memo(account_range + 1, CentsMemo{});
+    for (std::int64_t first = 1; first <= count; first += run_records) {
+        const std::int64_t records = std::min(run_records, count - first + 1);
+        files.transactions.read_run(first, records, buffer.data(), location_read_transaction);
+        for (std::int64_t k = 0; k < records; ++k) {
+            transactions.show(console);
+            const char* const record = buffer.data() + k * static_cast<std::int64_t>(transaction_record_length);
+            if (record[0] == ' ') continue;  // an empty slot
+            const std::string_view bytes(record, transaction_record_length);
+            const Amount amount = read_amount(record + 18, fast);
+            // The debit is stored before the credit reads, so a transaction
+            // whose two sides name one account applies both changes in turn.
+            post(files, bytes.substr(8, 5), amount, Side::debit, location_debit, fast, memo.data());
+            post(files, bytes.substr(13, 5), amount, Side::credit, location_credit, fast, memo.data());
+        }
     }
+    check_ledger_files(files);
 
     if (mode != ReportMode::year_to_date) return;
 
@@ -150,6 +371,13 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
         text.resize(scratch_record_length, ' ');
         files.scratch.write(n, text, location_ytd_write_scratch);
     }
+    check_ledger_files(files);
+}
+
+}  // namespace detail
+
+void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console) {
+    detail::compute_balances(files, mode, totals, console, true);
 }
 
 }  // namespace engine

@@ -22,4 +22,12 @@ enum class ReportMode : char { month = 'M', year_to_date = 'Y' };
 
 void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console);
 
+namespace detail {
+// The same with the whole-cents fast paths on or off: off, every field goes
+// through parse_number and every balance through number_text, the reference
+// that the fast paths are tested against. Both give the same bytes.
+void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console,
+                      bool fast);
+}  // namespace detail
+
 }  // namespace engine

@@ -207,9 +207,17 @@ std::size_t number_text_into(char* out, double x, int location) {
     char text[number_text_width + 8] = {};
     if (!std::isfinite(x)) platform::fail(platform::error::overflow, location);
     char* end = write_magnitude(text + 1, std::fabs(x), magnitude_width);
-    if (end == nullptr) platform::fail(platform::error::overflow, location);
-    // A value that is zero to the cent carries no sign.
-    text[0] = (x < 0 && !(end == text + 2 && text[1] == '0')) ? '-' : ' ';
+    if (end == nullptr && x > 0) {
+        // A positive value that needs all ten characters (1234567.89,
+        // 1000000.01, ten-digit whole numbers) gives up its sign position:
+        // parse_number reads it the same without the space.
+        end = write_magnitude(text, x, static_cast<int>(number_text_width));
+        if (end == nullptr) platform::fail(platform::error::overflow, location);
+    } else {
+        if (end == nullptr) platform::fail(platform::error::overflow, location);
+        // A value that is zero to the cent carries no sign.
+        text[0] = (x < 0 && !(end == text + 2 && text[1] == '0')) ? '-' : ' ';
+    }
     // Copying the whole width is cheaper than copying just the text; the
     // caller owns the bytes past the text.
     std::memcpy(out, text, number_text_width);

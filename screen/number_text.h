@@ -2,7 +2,9 @@
 // Numbers as text. number_text is how an amount is stored in the scratch file:
 // the sign position ("-" or a space), then the magnitude, no trailing space, in
 // at most 10 characters, reading back through parse_number as the same value
-// (or, when no 10-character text can, as the same value to the cent).
+// (or, when no 10-character text can, as the same value to the cent). A
+// positive value that only ten characters hold to the cent is written without
+// its sign position: "1234567.89", "1000000.01", "9999999999".
 // format_number is how every number is shown on the screen: the same sign
 // position and magnitude, with no limit on its length, and one trailing space.
 //
@@ -30,8 +32,9 @@ inline constexpr std::size_t number_text_width = 10;
 inline constexpr int number_text_location = 299;
 
 // Throws platform::Failure (Overflow) at `location` when no text of 10
-// characters holds the value to the cent (-1234567.89, 12345678901, an
-// infinity or NaN): cutting the text would change the value it stores.
+// characters holds the value to the cent (-1234567.89, 12345678901,
+// 10000000.01, an infinity or NaN): cutting the text would change the value
+// it stores.
 std::string number_text(double x, int location = number_text_location);
 // The same text into out, which holds number_text_width characters; returns
 // its length. For the balance computation's inner loop.

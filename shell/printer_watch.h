@@ -15,6 +15,7 @@ class PrinterWatch : public platform::PrinterDevice {
 public:
     PrinterWatch(platform::PrinterDevice& printer, screen::Console& console) : printer_(printer), console_(console) {}
     void send(std::string_view bytes, int location) override;
+    void start_printout() override { printer_.start_printout(); }
 
 private:
     platform::PrinterDevice& printer_;

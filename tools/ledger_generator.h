@@ -183,7 +183,8 @@ inline void write_bench_ledger(const std::string& name, std::int64_t count, std:
     }
     // Transactions post between accounts of the five ordinary letters only, whose
     // balances then wander about zero; an account of the other letters loses
-    // on both sides and would soon pass the million that a balance text holds.
+    // on both sides and would soon pass the million below zero that a balance
+    // text holds.
     // With amounts below 1000 the balances of ten million transactions stay
     // well inside it.
     std::vector<int> postable;

@@ -160,9 +160,8 @@ TEST(ComputeBalances, EmptyTransactionFileAndReset) {
     books.totals.add_to_total(1000, 3);
     books.run(ReportMode::month);
     EXPECT_EQ(books.console.row_text(12).substr(29, 12), "TRANS:      ");
-    const std::string scratch = books.dir().read("LEDGTEMP.DAT");
-    EXPECT_EQ(scratch.substr(0, 10000), std::string(10000, ' '));
-    EXPECT_EQ(scratch.substr(10000), std::string(10, '7'));
+    // The leftover is cut to its 1000 records, all blank again.
+    EXPECT_EQ(books.dir().read("LEDGTEMP.DAT"), std::string(10000, ' '));
     EXPECT_EQ(books.totals.at(0), 5);
     EXPECT_EQ(books.totals.at(1), 0);
     EXPECT_EQ(books.totals.at(1000), 0);
@@ -240,16 +239,26 @@ TEST(ComputeBalances, AccountNumbersOutsideTheRangeFail) {
 
 // A balance that no 10-character text holds to the cent stops the run with
 // overflow; the scratch file keeps what was written before.
+// A positive balance that needs all ten characters is stored without its
+// sign position.
 TEST(ComputeBalances, ABalanceTooWideForItsTextIsOverflow) {
     Books books(account("CASH", 'A') + account("SALES", 'I', "   1000.00"),
-                transaction("1", "2", "999999.99") + transaction("1", "2", "0.01") + transaction("1", "", "1.01"));
+                transaction("1", "2", "999999.99") + transaction("1", "2", "0.01") + transaction("1", "", "9000000.01"));
     EXPECT_EQ(books.failure(ReportMode::month), std::make_pair(platform::error::overflow, 214));
     EXPECT_EQ(books.scratch(1), padded(" 1000000"));
     EXPECT_EQ(books.scratch(2), padded(" 1000000"));
 
-    Books year(account("SALES", 'I', " 999999.99"), transaction("", "1", "0.02"));
+    Books wide(account("CASH", 'A'), transaction("1", "", "999999.99") + transaction("1", "", "1.02"));
+    EXPECT_EQ(wide.failure(ReportMode::month), std::make_pair(0, 0));
+    EXPECT_EQ(wide.scratch(1), "1000001.01");
+
+    Books year(account("SALES", 'I', "-999999.99"), transaction("1", "", "0.02"));
     EXPECT_EQ(year.failure(ReportMode::year_to_date), std::make_pair(platform::error::overflow, 233));
-    EXPECT_EQ(year.scratch(1), padded(" .02"));
+    EXPECT_EQ(year.scratch(1), padded("-.02"));
+
+    Books year_wide(account("SALES", 'I', " 999999.99"), transaction("", "1", "0.02"));
+    EXPECT_EQ(year_wide.failure(ReportMode::year_to_date), std::make_pair(0, 0));
+    EXPECT_EQ(year_wide.scratch(1), "1000000.01");
 }
 
 // When the disk fills while the scratch file grows, the run fails with disk

@@ -48,6 +48,10 @@ TEST(NumberText, WritesSignPositionAndShortestPlainText) {
         // No exact text fits, so the value is written to the cent.
         {0.1 + 0.2, " .3"},  {12345.670000000002, " 12345.67"}, {999999.125, " 999999.13"},
         {1.2345678901234e-12, " 0"}, {-1.2345678901234e-12, " 0"}, {10000000000.000002, " 1E10"},
+        // A positive value that only ten characters hold gives up its sign position.
+        {1234567.89, "1234567.89"}, {1000000.01, "1000000.01"}, {9999999999.0, "9999999999"},
+        {1234567890, "1234567890"}, {12345678.9, "12345678.9"}, {1234567.891, "1234567.89"},
+        {9999999.995, "9999999.99"},
     };
     for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.expected) << c.value;
 }
@@ -55,11 +59,12 @@ TEST(NumberText, WritesSignPositionAndShortestPlainText) {
 // No 10-character text holds these to the cent, so they fail (overflow) at the
 // caller's step instead of being cut.
 TEST(NumberText, OverflowsInsteadOfCutting) {
-    for (double x : {1234567.89, -1234567.89, 1000000.01, 12345678901.0, -9999999999.0, 1e9 + 0.5, 1.23456789012e15,
+    for (double x : {-1234567.89, -1000000.01, 10000000.01, 12345678901.0, -9999999999.0, -1234567890.0, 1e9 + 0.5,
+                     1.23456789012e15, 99999999.99,
                      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                      std::numeric_limits<double>::quiet_NaN()})
         EXPECT_EQ(overflow_location(x, 214), 214) << x;
-    EXPECT_EQ(overflow_location(1234567.89, screen::number_text_location), screen::number_text_location);
+    EXPECT_EQ(overflow_location(-1234567.89, screen::number_text_location), screen::number_text_location);
 }
 
 // Every whole number of cents within the 10 characters reads back exactly.
@@ -109,7 +114,8 @@ TEST(NumberText, AnyValueReadsBackExactlyOrToTheCent) {
             continue;
         }
         ASSERT_LE(text.size(), 10u) << value;
-        ASSERT_TRUE(text[0] == ' ' || text[0] == '-') << text;
+        // The sign position, except for a positive value that needs all ten characters.
+        ASSERT_TRUE(text[0] == ' ' || text[0] == '-' || (text.size() == 10 && value > 0)) << text;
         ASSERT_NE(text.back(), ' ') << value;
         ASSERT_EQ(text[0] == '-', value < 0 && text != " 0") << text;
         const double back = parse_number(text);
