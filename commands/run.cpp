@@ -252,7 +252,7 @@ int exit_status_of(Step step, engine::ReportState* state, const std::string& sub
                      std::strerror(trace_errno));
     const std::string message =
         platform::failure_message(*failed, state != nullptr ? failure_subject(*failed, state) : subject);
-    std::fprintf(stderr, "quorvel run: %s\n", message.c_str());
+    std::fprintf(stderr, "quorvel run: run-time failure: %s\n", message.c_str());
     return exit_failure;
 }
 

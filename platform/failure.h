@@ -47,6 +47,7 @@ struct Failure : std::exception {
     int system_error = 0;
     std::string operation;  // "open", "write", "remove"
     std::string file;
+    std::string reason;  // ours, when the refusal is not the system's: "not a regular file"
 
     Failure(int number, int location);
     const char* what() const noexcept override { return text_.c_str(); }
@@ -57,9 +58,10 @@ private:
 
 [[noreturn]] void fail(int error_number, int error_location);
 // The same for a system call about a file that failed with errno_value (0 when
-// the refusal is ours, such as a directory where a file belongs).
+// the refusal is ours, such as a directory where a file belongs: then `reason`
+// says why, or "not a regular file" for a bad file name).
 [[noreturn]] void fail_on_file(int error_number, int error_location, int errno_value, std::string operation,
-                               std::string file);
+                               std::string file, std::string reason = "");
 
 // "cannot open /x/out.prn: No such file or directory; Path not found (error 76
 // in 551)": the file, the system's reason and BASIC's error, for messages on

@@ -14,6 +14,7 @@ int run_program(screen::ConsoleDevice& device) {
     platform::ignore_write_signals();
     platform::FilePrinter printer(platform::printer_destination(), platform::FilePrinter::Mode::append);
     auto program = std::make_unique<Program>(device, printer, platform::current_date_time);
+    program->installed_documents = platform::installed_data_directory();
     printer.protect([&program] { return protected_files(*program); });
     return run_steps(*program);
 }

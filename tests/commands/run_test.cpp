@@ -159,11 +159,11 @@ TEST_F(BatchMode, FailureMessagesNameTheFileAndTheReason) {
         const char* message;
     } cases[] = {
         {"LF\r\n", "NO-DIR/OUT.PRN",
-         "quorvel run: cannot open NO-DIR/OUT.PRN: No such file or directory; File not found (error 53 in 800)"},
-        {"LF\r\n", "/dev/full", "quorvel run: cannot write /dev/full: No space left on device; Out of paper (error 27 in "},
+         "quorvel run: run-time failure: cannot open NO-DIR/OUT.PRN: No such file or directory; File not found (error 53 in 800)"},
+        {"LF\r\n", "/dev/full", "quorvel run: run-time failure: cannot write /dev/full: No space left on device; Out of paper (error 27 in "},
         {"LF\r\n\r\nAA,1,1001\r\n", "OUT.PRN",
-         "quorvel run: TEST.REP line 3: Subscript out of range (error 9 in "},
-        {"LF\r\nAA,1,\r\n", "OUT.PRN", "quorvel run: TEST.REP line 2: Input past end of file (error 62 in "},
+         "quorvel run: run-time failure: TEST.REP line 3: Subscript out of range (error 9 in "},
+        {"LF\r\nAA,1,\r\n", "OUT.PRN", "quorvel run: run-time failure: TEST.REP line 2: Input past end of file (error 62 in "},
     };
     for (const auto& c : cases) {
         dir.write("TEST.REP", c.report);
