@@ -17,8 +17,7 @@ bool is_folder(const std::filesystem::path& path) {
 
 // True when `path` lies inside `folder` (both absolute, without . or ..).
 bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
-    const auto [folder_end, path_at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return folder_end == folder.end();
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
 }
 
 }  // namespace
