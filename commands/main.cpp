@@ -15,10 +15,15 @@
 #include "commands/import.h"
 #include "commands/render.h"
 #include "commands/run.h"
+#include "commands/sample.h"
+#include "platform/installed_files.h"
 #include "shell/shell.h"
 #include "terminal/terminal.h"
 
 namespace {
+
+// The report system's version, as the title screen and the main menu show it.
+constexpr const char* report_system_version = "vB.3";
 
 // Every subcommand: its name, what it does, and its entry; argv[0] is its name.
 struct Subcommand {
@@ -33,13 +38,34 @@ constexpr Subcommand subcommands[] = {
     {"import", "make a month's books from a journal or CSV file", commands::import_command},
     {"export", "write a month's books as a journal", commands::export_command},
     {"check", "list what a report would misread in the books", commands::check_command},
+    {"sample", "make a folder of sample books and reports to try", commands::sample_command},
 };
 
 void print_usage(std::FILE* out) {
     std::fputs("usage: quorvel                 the interactive report printer (needs a terminal)\n", out);
     for (const Subcommand& sub : subcommands)
         std::fprintf(out, "       quorvel %-16s%s (see quorvel %s --help)\n", sub.name, sub.summary, sub.name);
-    std::fputs("       quorvel --help | --version\n", out);
+    std::fputs("       quorvel -h | --help | -V | --version\n", out);
+}
+
+void print_help() {
+    print_usage(stdout);
+    const auto installed = platform::installed_data_directory();
+    std::printf(
+        "\n"
+        "Files: the books (MM-YY.ACC, MM-YY.TRN), the report files (NAME.REP) and the\n"
+        "scratch file LEDGTEMP.DAT are looked for in the current directory, by bare\n"
+        "name and without regard to capitals. INSTRUCT.DOC and CATALOG, printed by\n"
+        "the main menu's !, come from the current directory when they are there,\n"
+        "else from the installed copies in %s.\n"
+        "\n"
+        "Environment:\n"
+        "  QUORVEL_PRINTER  the printer's destination, a file or a device, appended to\n"
+        "                   (default: LPT1.PRN in the current directory)\n"
+        "\n"
+        "Exit status: 0 the program was quit; 1 the terminal could not be used;\n"
+        "2 a wrong argument, or no terminal. Each subcommand's --help gives its own.\n",
+        installed ? installed->c_str() : "share/quorvel (not found)");
 }
 
 int interactive_program() {
@@ -73,18 +99,30 @@ void open_standard_descriptors() {
 
 int main(int argc, char** argv) {
     open_standard_descriptors();
-    if (argc <= 1) return interactive_program();
+    int first = 1;
+    // The program's own options come before a subcommand; "--" ends them.
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        const char* arg = argv[first];
+        if (std::strcmp(arg, "--") == 0) {
+            ++first;
+            break;
+        }
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            print_help();
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0) {
+            std::printf("quorvel %s\nQUORVEL REPORT SYSTEM %s\n", QUORVEL_VERSION, report_system_version);
+            return 0;
+        }
+        std::fprintf(stderr, "quorvel: unknown option '%s'\n", arg);
+        print_usage(stderr);
+        return 2;
+    }
+    if (first >= argc) return interactive_program();
     for (const Subcommand& sub : subcommands)
-        if (std::strcmp(argv[1], sub.name) == 0) return sub.entry(argc - 1, argv + 1);
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        print_usage(stdout);
-        return 0;
-    }
-    if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("quorvel %s\n", QUORVEL_VERSION);
-        return 0;
-    }
-    std::fprintf(stderr, "quorvel: unknown argument '%s'\n", argv[1]);
+        if (std::strcmp(argv[first], sub.name) == 0) return sub.entry(argc - first, argv + first);
+    std::fprintf(stderr, "quorvel: unknown command '%s'\n", argv[first]);
     print_usage(stderr);
     return 2;
 }

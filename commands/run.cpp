@@ -4,6 +4,7 @@
 #include "commands/run.h"
 
 #include <fcntl.h>
+#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "engine/report_commands.h"
 #include "engine/report_run.h"
 #include "platform/directory.h"
 #include "platform/failure.h"
@@ -45,20 +47,26 @@ constexpr int exit_command_error = 3;
 constexpr int exit_failure = 4;
 
 constexpr const char* usage_text =
-    "usage: quorvel run --ledger MM-YY --report NAME [--mode M|Y] [--printer PATH] [--pdf OUT.pdf]\n"
+    "usage: quorvel run --ledger MM-YY --report NAME [--mode M|Y] [--printer PATH|-] [--pdf OUT.pdf]\n"
     "\n"
     "Runs one report in the current directory, without menus.\n"
-    "  --ledger MM-YY   the month's books: MM-YY.ACC and MM-YY.TRN\n"
-    "  --report NAME    the report command file; .REP is added unless the name ends in it\n"
-    "  --mode M|Y       balances for the month (M, the default) or the year to date (Y)\n"
-    "  --printer PATH   the printer bytes go to PATH, created or emptied first\n"
-    "                   (default: the interactive program's printer, appended to)\n"
-    "  --pdf OUT.pdf    afterwards, lays out what the run printed as a PDF\n"
+    "  -l, --ledger MM-YY    the month's books: MM-YY.ACC and MM-YY.TRN\n"
+    "  -r, --report NAME     the report command file; .REP is added unless the name ends in it\n"
+    "  -m, --mode M|Y        balances for the month (M, the default) or the year to date (Y)\n"
+    "  -p, --printer PATH    the printer bytes go to PATH, created or emptied first;\n"
+    "                        - sends them to standard output, and the trace to standard error\n"
+    "                        (default: $QUORVEL_PRINTER or LPT1.PRN, appended to)\n"
+    "      --pdf OUT.pdf     afterwards, lays out what the run printed as a PDF\n"
+    "  -h, --help            this text\n"
     "\n"
-    "The report's screen trace goes to stdout. Exit status: 0 the report reached its\n"
-    "end, 2 usage error, missing file, or an output that would write a file the run\n"
-    "reads (refused before anything is written), 3 command error in the report file,\n"
-    "4 run-time failure (named on stderr).\n";
+    "The books and the report file are looked for in the current directory, without\n"
+    "regard to capitals. The report's screen trace goes to standard output. Exit\n"
+    "status: 0 the report reached its end, 2 usage error, missing file, or an output\n"
+    "that would write a file the run reads (refused before anything is written),\n"
+    "3 command error in the report file, 4 run-time failure; the last two are named\n"
+    "on standard error with the file, its line and the reason.\n";
+
+constexpr const char* standard_output_name = "-";
 
 struct BatchOptions {
     std::string ledger;
@@ -67,6 +75,7 @@ struct BatchOptions {
     std::optional<std::string> printer;
     std::optional<std::string> pdf;
     bool help = false;
+    bool printer_to_stdout() const { return printer == standard_output_name; }
 };
 
 // The errno of the first failed trace write, 0 while every write succeeded.
@@ -78,28 +87,48 @@ int trace_errno = 0;
 }
 
 // Flushes the trace; a failure when what it holds cannot be written.
-void flush_trace() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) trace_failed(errno);
+void flush_trace(std::FILE* out) {
+    if (std::fflush(out) != 0 || std::ferror(out)) trace_failed(errno);
 }
 
 // The trace as a stream: every text in UTF-8, a newline for every line end.
 // A trace that cannot be written (a full disk, a reader that has gone) ends the
 // run as a failure when it is noticed; what the printer received stays.
-class StdoutTrace : public screen::TextSink {
+class TraceStream : public screen::TextSink {
 public:
+    explicit TraceStream(std::FILE* out) : out_(out) {}
     void text(std::string_view cp437) override {
         const std::string utf8 = screen::cp437_to_utf8(cp437);
-        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+        std::fwrite(utf8.data(), 1, utf8.size(), out_);
         check();
     }
     void line_end() override {
-        std::fputc('\n', stdout);
+        std::fputc('\n', out_);
         check();
     }
 
 private:
-    static void check() {
-        if (std::ferror(stdout)) trace_failed(errno);
+    void check() const {
+        if (std::ferror(out_)) trace_failed(errno);
+    }
+    std::FILE* out_;
+};
+
+// The printer port on standard output, for --printer -.
+class StandardOutputPrinter : public platform::PrinterDevice {
+public:
+    void send(std::string_view bytes, int location) override {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                const int saved = written < 0 ? errno : 0;
+                platform::fail_on_file(saved != 0 ? platform::printer_error_from_errno(saved)
+                                                  : platform::error::device_timeout,
+                                       location, saved, "write", "standard output");
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
     }
 };
 
@@ -117,35 +146,47 @@ int usage_error(const std::string& message) {
 
 // Parses the arguments after "run"; a message for the first one that is wrong.
 std::optional<std::string> parse_options(int argc, char** argv, BatchOptions& options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::optional<std::string> value;
-        if (name == "--help" || name == "-h") {
+    enum { pdf_option = 1000 };
+    static const option long_options[] = {
+        {"ledger", required_argument, nullptr, 'l'}, {"report", required_argument, nullptr, 'r'},
+        {"mode", required_argument, nullptr, 'm'},   {"printer", required_argument, nullptr, 'p'},
+        {"pdf", required_argument, nullptr, pdf_option}, {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // the messages below name the option as it was typed
+    optind = 0;  // start afresh, whatever parsed arguments before
+    for (;;) {
+        const int previous = optind == 0 ? 1 : optind;
+        const int c = getopt_long(argc, argv, "+:l:r:m:p:h", long_options, nullptr);
+        if (c == -1) break;
+        const std::string typed = previous < argc ? argv[previous] : "";
+        // A long option as typed (without its =value), a short one by its letter.
+        const std::string name =
+            typed.starts_with("--") ? typed.substr(0, typed.find('=')) : std::string("-") + char(optopt);
+        if (c == '?') return "unknown argument '" + name + "'";
+        if (c == ':') return name + " needs a value";
+        if (c == 'h') {
             options.help = true;
             continue;
         }
-        if (const auto equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
+        const std::string value = optarg;
+        if (value.empty()) return (typed.starts_with("--") ? name : typed) + " needs a value";
+        switch (c) {
+        case 'l': options.ledger = value; break;
+        case 'r': options.report = value; break;
+        case 'p': options.printer = value; break;
+        case pdf_option: options.pdf = value; break;
+        default:
+            if (value == "M" || value == "m") options.mode = engine::ReportMode::month;
+            else if (value == "Y" || value == "y") options.mode = engine::ReportMode::year_to_date;
+            else return "--mode is M (month) or Y (year to date), not '" + value + "'";
         }
-        if (name != "--ledger" && name != "--report" && name != "--mode" && name != "--printer" && name != "--pdf")
-            return "unknown argument '" + std::string(argv[i]) + "'";
-        if (!value) {
-            if (i + 1 >= argc) return name + " needs a value";
-            value = argv[++i];
-        }
-        if (value->empty()) return name + " needs a value";
-        if (name == "--ledger") options.ledger = *value;
-        else if (name == "--report") options.report = *value;
-        else if (name == "--printer") options.printer = *value;
-        else if (name == "--pdf") options.pdf = *value;
-        else if (*value == "M" || *value == "m") options.mode = engine::ReportMode::month;
-        else if (*value == "Y" || *value == "y") options.mode = engine::ReportMode::year_to_date;
-        else return "--mode is M (month) or Y (year to date), not '" + *value + "'";
     }
     if (options.help) return std::nullopt;
+    if (optind < argc) return "unexpected argument '" + std::string(argv[optind]) + "'";
     if (options.ledger.empty()) return "--ledger MM-YY is required";
     if (options.report.empty()) return "--report NAME is required";
+    if (options.printer_to_stdout() && options.pdf) return "--pdf needs a printer file, not -";
     return std::nullopt;
 }
 
@@ -169,18 +210,33 @@ void empty_printer_file(const std::string& path, const engine::ReportState& stat
     const int fd = platform::open_output(
         path, true, [&state] { return engine::protected_files(state); }, location_printer_file);
     if (fd < 0) {
-        const int number = errno == ENXIO ? platform::error::device_timeout : platform::error_from_errno(errno);
-        platform::fail(number, location_printer_file);
+        const int saved = errno;
+        const int number = saved == ENXIO ? platform::error::device_timeout : platform::error_from_errno(saved);
+        platform::fail_on_file(number, location_printer_file, saved, "open", path);
     }
     ::close(fd);
+}
+
+// What a failure that names no file of its own was about, from where it
+// happened: the books while the balances are computed, the report file and the
+// line of its command while the commands run (a total beyond 1000, a format too
+// wide, the file ending inside a command).
+std::string failure_subject(const platform::Failure& failure, const engine::ReportState* state) {
+    if (state == nullptr) return "";
+    const int location = failure.error_location;
+    if (location >= 100 && location < 300) return "the books " + state->ledger_name;
+    if (location >= 400 && location < 600 && state->command_line > 0)
+        return state->report_file_name + " line " + std::to_string(state->command_line);
+    return "";
 }
 
 // Turns the one failure of a step into the exit status; the single catch of the
 // batch mode. Files left open by a failed run are closed here, as the
 // interactive program's main menu closes them. Memory that runs out is a
-// run-time failure too (BASIC's Out of memory).
+// run-time failure too (BASIC's Out of memory). A failure of the step that
+// names no file takes `subject` (the PDF of --pdf).
 template <typename Step>
-int exit_status_of(Step step, engine::ReportState* state) {
+int exit_status_of(Step step, engine::ReportState* state, const std::string& subject = "") {
     std::optional<platform::Failure> failed;
     try {
         return step();
@@ -194,7 +250,9 @@ int exit_status_of(Step step, engine::ReportState* state) {
     if (trace_errno != 0)
         std::fprintf(stderr, "quorvel run: cannot write the trace to standard output: %s\n",
                      std::strerror(trace_errno));
-    std::fprintf(stderr, "quorvel run: run-time failure: %s\n", failed->what());
+    const std::string message =
+        platform::failure_message(*failed, state != nullptr ? failure_subject(*failed, state) : subject);
+    std::fprintf(stderr, "quorvel run: run-time failure: %s\n", message.c_str());
     return exit_failure;
 }
 
@@ -216,19 +274,24 @@ engine::UnmappedHandler unmapped_character_warnings(const std::string& report_na
     };
 }
 
-int run_one_report(engine::ReportState& state, const std::string& printer_path) {
+int run_one_report(engine::ReportState& state, const std::string& printer_path, bool to_stdout) {
     screen::HeadlessDevice device;
     screen::Console console{device};
-    platform::FilePrinter printer_device{printer_path, platform::FilePrinter::Mode::append};
-    printer_device.protect([&state] { return engine::protected_files(state); });
-    engine::PrinterChannel printer{printer_device};
+    platform::FilePrinter file_printer{printer_path, platform::FilePrinter::Mode::append};
+    file_printer.protect([&state] { return engine::protected_files(state); });
+    StandardOutputPrinter stdout_printer;
+    engine::PrinterChannel printer{to_stdout ? static_cast<platform::PrinterDevice&>(stdout_printer) : file_printer};
     printer.set_line_width(engine::unlimited_line_width);
-    StdoutTrace trace;
+    std::FILE* const trace_out = to_stdout ? stderr : stdout;
+    TraceStream trace{trace_out};
     engine::ReportEnvironment environment{console, printer, platform::current_date_time, &trace};
     environment.unmapped_character = unmapped_character_warnings(state.report_file_name);
     const engine::ReportOutcome outcome = engine::run_report(state, environment);
-    flush_trace();
-    return outcome == engine::ReportOutcome::end_of_file ? exit_finished : exit_command_error;
+    flush_trace(trace_out);
+    if (outcome == engine::ReportOutcome::end_of_file) return exit_finished;
+    std::fprintf(stderr, "quorvel run: %s line %d: %s\n", state.report_file_name.c_str(), state.command_error.line,
+                 screen::cp437_to_utf8(engine::command_error_text(state.command_error)).c_str());
+    return exit_command_error;
 }
 
 // A message when a file that the run reads fails the dialog's test: it must be
@@ -271,6 +334,14 @@ std::optional<std::string> output_problem(const std::string& what, const std::st
 std::optional<std::string> outputs_problem(const BatchOptions& options, const engine::ReportState& state,
                                            const std::string& printer_path) {
     const std::vector<platform::ProtectedFile> files = engine::protected_files(state);
+    if (options.printer_to_stdout()) {
+        // The printout goes to whatever standard output is: never into the books.
+        if (const platform::ProtectedFile* file =
+                platform::find_protected(files, platform::regular_file_identity(STDOUT_FILENO)))
+            return "--printer - writes standard output, which is the same file as " + file->name +
+                   ", which is never written";
+        return std::nullopt;  // --pdf is refused with - already
+    }
     if (auto problem = output_problem(options.printer ? "--printer" : "the printer file", printer_path, files))
         return problem;
     if (!options.pdf) return std::nullopt;
@@ -347,14 +418,15 @@ int batch_run(int argc, char** argv) {
     if (const auto problem = outputs_problem(options, state, printer_path)) return refused(*problem);
     int status = exit_status_of(
         [&] {
-            if (options.printer) empty_printer_file(printer_path, state);
+            if (options.printer && !options.printer_to_stdout()) empty_printer_file(printer_path, state);
             printout_start = std::max<std::int64_t>(file_size(printer_path), 0);
-            return run_one_report(state, printer_path);
+            return run_one_report(state, printer_path, options.printer_to_stdout());
         },
         &state);
     if (options.pdf) {
         const int rendered =
-            exit_status_of([&] { return render_printout(printer_path, printout_start, *options.pdf); }, nullptr);
+            exit_status_of([&] { return render_printout(printer_path, printout_start, *options.pdf); }, nullptr,
+                           "cannot lay out " + printer_path + " as " + *options.pdf);
         if (status == exit_finished) status = rendered;
     }
     return status;

@@ -163,6 +163,14 @@ void release_guard(int slot) {
 }
 
 [[noreturn]] void fail_errno(int location) { platform::fail(platform::error_from_errno(errno), location); }
+// An opening that failed, or a file refused, named for messages on standard error.
+[[noreturn]] void fail_opening(const std::string& name, int location) {
+    const int saved = errno;
+    platform::fail_on_file(platform::error_from_errno(saved), location, saved, "open", name);
+}
+[[noreturn]] void refuse_file(const std::string& name, int location, const char* reason) {
+    platform::fail_on_file(platform::error::bad_file_name, location, 0, "open", name, reason);
+}
 
 std::int64_t file_length(int fd, int location) {
     struct stat st {};
@@ -226,31 +234,31 @@ void LedgerFile::open(const std::string& name, std::size_t record_length, Kind k
         // Never through a symlink, so a link planted under this name cannot
         // make the program write (or create) a file elsewhere.
         fd = open_no_wait(name, O_RDWR | O_CREAT | O_NOFOLLOW);
-        if (fd < 0 && errno == ELOOP) platform::fail(platform::error::bad_file_name, location);
+        if (fd < 0 && errno == ELOOP) refuse_file(name, location, "a symbolic link");
     } else {
         // The books may be reached through a symlink; only a missing one is
         // created, and then never through a dangling symlink.
         fd = open_no_wait(name, O_RDONLY);
         if (fd < 0 && errno == ENOENT) {
             fd = open_no_wait(name, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-            if (fd < 0 && errno == EEXIST) platform::fail(platform::error::bad_file_name, location);
+            if (fd < 0 && errno == EEXIST) refuse_file(name, location, "a symbolic link to nothing");
         }
     }
-    if (fd < 0) fail_errno(location);
+    if (fd < 0) fail_opening(name, location);
     fd_ = fd;
     record_length_ = record_length;
     kind_ = kind;
     try {
         struct stat st {};
-        if (fstat(fd_, &st) != 0) fail_errno(location);
-        if (!S_ISREG(st.st_mode)) platform::fail(platform::error::bad_file_name, location);
-        if (kind_ == Kind::scratch && st.st_nlink != 1) platform::fail(platform::error::bad_file_name, location);
+        if (fstat(fd_, &st) != 0) fail_opening(name, location);
+        if (!S_ISREG(st.st_mode)) refuse_file(name, location, "not a regular file");
+        if (kind_ == Kind::scratch && st.st_nlink != 1) refuse_file(name, location, "a file of more than one name");
         // Nor one of the books reached under another name (a book that is a
         // symlink to this file), checked before anything is written.
         for (const LedgerFile* other : not_the_same_as) {
             struct stat book {};
             if (other->fd_ >= 0 && fstat(other->fd_, &book) == 0 && book.st_dev == st.st_dev && book.st_ino == st.st_ino)
-                platform::fail(platform::error::bad_file_name, location);
+                refuse_file(name, location, "the same file as one of the books");
         }
         length_ = st.st_size;
         const auto kept = static_cast<std::int64_t>(record_length_) * account_range;

@@ -55,6 +55,7 @@ public:
             const std::string item = reader_.read_item();
             state_.command_count += 1;
             const int line = reader_.line();
+            state_.command_line = line;
             console_.write_text(item);
             console_.write_text(" ");
             if (!(reader_.overlong() ? fault(CommandFault::item_too_long) : execute(item))) {

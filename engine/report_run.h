@@ -44,6 +44,9 @@ struct ReportState {
     TotalsRegister totals;
     double command_count = 0;
     CommandError command_error;  // set by each command error report
+    // The line of the report file on which the command being run stands, for
+    // a message beside the error screen's when it fails.
+    int command_line = 0;
     LedgerFiles files;
     platform::SequentialFile report_file;
 };

@@ -1,6 +1,8 @@
 #include "platform/failure.h"
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -35,6 +37,27 @@ Failure::Failure(int number, int location)
             std::to_string(location) + ")") {}
 
 void fail(int error_number, int error_location) { throw Failure(error_number, error_location); }
+
+void fail_on_file(int error_number, int error_location, int errno_value, std::string operation, std::string file,
+                  std::string reason) {
+    Failure failure(error_number, error_location);
+    failure.system_error = errno_value;
+    failure.operation = std::move(operation);
+    failure.file = std::move(file);
+    failure.reason = std::move(reason);
+    throw failure;
+}
+
+std::string failure_message(const Failure& failure, const std::string& subject) {
+    std::string text;
+    if (!failure.file.empty()) text = "cannot " + failure.operation + " " + failure.file;
+    else text = subject;
+    if (failure.system_error != 0) text += (text.empty() ? "" : ": ") + std::string(std::strerror(failure.system_error)) + ";";
+    else if (!failure.reason.empty()) text += (text.empty() ? "" : ": ") + failure.reason + ";";
+    else if (!failure.file.empty() && failure.error_number == error::bad_file_name) text += ": not a regular file;";
+    else if (!text.empty()) text += ":";
+    return (text.empty() ? "" : text + " ") + failure.what();
+}
 
 int error_from_errno(int errno_value) {
     switch (errno_value) {

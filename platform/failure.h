@@ -40,6 +40,15 @@ struct Failure : std::exception {
     int error_number;    // the kind: one of platform::error
     int error_location;  // the step that failed: see platform/error_locations.h
 
+    // What the system said, when the failure came from a system call about a
+    // file: the call's errno (0 when none), what was done and the file's name
+    // (empty when not known). The error screen shows only number and location;
+    // messages on standard error name the file and the system's reason too.
+    int system_error = 0;
+    std::string operation;  // "open", "write", "remove"
+    std::string file;
+    std::string reason;  // ours, when the refusal is not the system's: "not a regular file"
+
     Failure(int number, int location);
     const char* what() const noexcept override { return text_.c_str(); }
 
@@ -48,6 +57,16 @@ private:
 };
 
 [[noreturn]] void fail(int error_number, int error_location);
+// The same for a system call about a file that failed with errno_value (0 when
+// the refusal is ours, such as a directory where a file belongs: then `reason`
+// says why, or "not a regular file" for a bad file name).
+[[noreturn]] void fail_on_file(int error_number, int error_location, int errno_value, std::string operation,
+                               std::string file, std::string reason = "");
+
+// "cannot open /x/out.prn: No such file or directory; Path not found (error 76
+// in 551)": the file, the system's reason and BASIC's error, for messages on
+// standard error. Without a file, the subject given (may be empty) stands first.
+std::string failure_message(const Failure& failure, const std::string& subject = "");
 
 // The error number for a failed system call's errno: ENOENT is file not
 // found, ENOSPC disk full, EACCES permission denied, and so on.

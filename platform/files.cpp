@@ -24,6 +24,10 @@ constexpr std::int64_t window_bytes = 1 << 20;
 constexpr std::size_t sequential_buffer_bytes = 1 << 16;
 
 [[noreturn]] void fail_errno(int location) { fail(error_from_errno(errno), location); }
+[[noreturn]] void fail_errno(int location, const char* operation, const std::string& name) {
+    const int saved = errno;
+    fail_on_file(error_from_errno(saved), location, saved, operation, name);
+}
 
 std::int64_t page_size() {
     static const std::int64_t size = sysconf(_SC_PAGESIZE);
@@ -50,11 +54,11 @@ int try_open_regular(const std::string& name, int flags, int location) {
     if (fstat(fd, &st) != 0) {
         const int saved = errno;
         ::close(fd);
-        fail(error_from_errno(saved), location);
+        fail_on_file(error_from_errno(saved), location, saved, "open", name);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        fail(error::bad_file_name, location);
+        fail_on_file(error::bad_file_name, location, 0, "open", name);
     }
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
@@ -63,7 +67,7 @@ int try_open_regular(const std::string& name, int flags, int location) {
 
 int open_regular(const std::string& name, int flags, int location) {
     const int fd = try_open_regular(name, flags, location);
-    if (fd < 0) fail_errno(location);
+    if (fd < 0) fail_errno(location, "open", name);
     return fd;
 }
 
@@ -110,7 +114,7 @@ void RecordFile::open(const std::string& name, std::size_t record_length, Access
         // or in a read-only directory opens without asking to create anything.
         fd = try_open_regular(path, O_RDONLY, location);
         if (fd < 0 && errno == ENOENT) fd = try_open_regular(path, O_RDONLY | O_CREAT, location);
-        if (fd < 0) fail_errno(location);
+        if (fd < 0) fail_errno(location, "open", path);
     } else {
         fd = open_regular(path, O_RDWR | O_CREAT, location);
     }
@@ -364,7 +368,8 @@ void test_open_for_reading(const std::string& name, int location) {
 }
 
 void delete_file(const std::string& name, int location) {
-    if (::unlink(disk_name(name).c_str()) != 0) fail_errno(location);
+    const std::string path = disk_name(name);
+    if (::unlink(path.c_str()) != 0) fail_errno(location, "remove", path);
 }
 
 }  // namespace platform

@@ -99,7 +99,10 @@ FilePrinter::~FilePrinter() { close_destination(); }
 void FilePrinter::open_destination(int location) {
     const bool empty = mode_ == Mode::truncate && !opened_before_;
     const int fd = open_output(path_, empty, protected_, location);
-    if (fd < 0) fail(printer_error_from_errno(errno), location);
+    if (fd < 0) {
+        const int saved = errno;
+        fail_on_file(printer_error_from_errno(saved), location, saved, "open", path_);
+    }
     // Every send goes to the end, whoever else writes the file.
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status | O_APPEND);
@@ -121,9 +124,10 @@ void FilePrinter::send(std::string_view bytes, int location) {
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             // A write of nothing would repeat for ever: count it as a device that does not answer.
-            int number = written < 0 ? printer_error_from_errno(errno) : error::device_timeout;
+            const int saved = written < 0 ? errno : 0;
+            const int number = written < 0 ? printer_error_from_errno(saved) : error::device_timeout;
             close_destination();
-            fail(number, location);
+            fail_on_file(number, location, saved, "write", path_);
         }
         next += written;
         left -= static_cast<std::size_t>(written);

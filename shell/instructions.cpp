@@ -5,6 +5,7 @@
 
 #include "engine/text_source.h"
 #include "platform/directory.h"
+#include "platform/installed_files.h"  // readable_file
 
 namespace shell {
 
@@ -21,6 +22,17 @@ constexpr int location_read_catalog = 721;
 constexpr std::size_t line_piece_bytes = 1 << 16;
 
 enum class CopyEnd { finished, stopped };
+
+// The copy of a document to print: the current directory's when it can be read,
+// else the installed one; when neither can, the bare name, whose opening fails.
+std::string document_path(const Program& program, const std::string& name, int location) {
+    if (const auto local = platform::find_file(name); local && platform::readable_file(*local)) return *local;
+    if (program.installed_documents) {
+        const std::string installed = *program.installed_documents + "/" + name;
+        if (platform::readable_file(installed)) return installed;
+    }
+    return platform::resolve_name(name, location);
+}
 
 // Sends the next line of the document and its line end (CR LF, LF or a lone
 // CR, consumed); the same bytes as print_line of the whole line.
@@ -46,7 +58,7 @@ void print_document_line(engine::PrinterChannel& printer, engine::TextSource& te
 // A document in UTF-8 is converted to code page 437 as it is read.
 CopyEnd copy_document(Program& program, std::string_view name, int open_location, int read_location) {
     const std::string file_name(name);
-    program.document.open(platform::resolve_name(file_name, open_location), open_location);
+    program.document.open(document_path(program, file_name, open_location), open_location);
     engine::TextSource text{program.document, false, {}, read_location};
     for (;;) {
         const std::string key = program.console.poll_key();

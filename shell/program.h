@@ -7,6 +7,8 @@
 // only restart_program resets it all.
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/printer_channel.h"
@@ -37,6 +39,9 @@ struct Program {
     int banner_colour = 0;  // 0 at start and restart, then 1-15 in turn
     engine::ReportState report;
     platform::SequentialFile document;  // INSTRUCT.DOC or CATALOG while they print
+    // The folder of the installed INSTRUCT.DOC and CATALOG, printed when the
+    // current directory has no readable copy; none in a bare Program.
+    std::optional<std::string> installed_documents;
     ErrorTrap trap;
 
     // How long each pass of the title animation waits for a key, in

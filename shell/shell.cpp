@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/installed_files.h"
 #include "shell/program.h"
 
 namespace shell {
@@ -13,6 +14,7 @@ int run_program(screen::ConsoleDevice& device) {
     platform::ignore_write_signals();
     platform::FilePrinter printer(platform::printer_destination(), platform::FilePrinter::Mode::append);
     auto program = std::make_unique<Program>(device, printer, platform::current_date_time);
+    program->installed_documents = platform::installed_data_directory();
     printer.protect([&program] { return protected_files(*program); });
     return run_steps(*program);
 }
@@ -21,6 +23,7 @@ int run_program(screen::ConsoleDevice& device, platform::PrinterDevice& printer,
                 std::function<platform::DateTime()> clock) {
     // On the heap: the state holds the 80 x 25 screen and the 1001 totals.
     auto program = std::make_unique<Program>(device, printer, std::move(clock));
+    program->installed_documents = platform::installed_data_directory();
     return run_steps(*program);
 }
 

@@ -69,6 +69,8 @@ TEST_F(BatchMode, EndingsAndExitStatus) {
         EXPECT_EQ(dir.exists("LEDGTEMP.DAT"), c.scratch_kept) << c.report;
         if (c.status == 4) {
             EXPECT_NE(run.err.find("Input past end of file (error 62 in "), std::string::npos) << run.err;
+        } else if (c.status == 3) {
+            EXPECT_EQ(run.err, "quorvel run: TEST.REP line 2: XX is no command\n") << c.report;
         } else {
             EXPECT_EQ(run.err, "") << c.report;
         }
@@ -90,6 +92,12 @@ TEST_F(BatchMode, UsageErrors) {
         {"run --ledger 11-11 --report TEST --mode Q", "--mode is M (month) or Y (year to date), not 'Q'"},
         {"run --ledger 11-11 --report TEST --colour", "unknown argument '--colour'"},
         {"run --ledger 11-11 --report", "--report needs a value"},
+        {"run --ledger 11-11 -r", "-r needs a value"},
+        {"run --ledger=11-11 --report=", "--report needs a value"},
+        {"run -l 11-11 -r TEST -x", "unknown argument '-x'"},
+        {"run -l 11-11 -r TEST extra", "unexpected argument 'extra'"},
+        {"run -l 11-11 -r TEST -- --mode", "unexpected argument '--mode'"},
+        {"run -l 11-11 -r TEST --printer - --pdf OUT.PDF", "--pdf needs a printer file, not -"},
     };
     for (const auto& c : cases) {
         const BatchRun run = quorvel(dir, c.arguments, "QUORVEL_PRINTER=OUT.PRN");
@@ -101,6 +109,68 @@ TEST_F(BatchMode, UsageErrors) {
     const BatchRun help = quorvel(dir, "run --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: quorvel run --ledger MM-YY --report NAME")) << help.out;
+}
+
+// Short options and -- work as the long ones do; --printer - sends the
+// printout to standard output and the trace to standard error.
+TEST_F(BatchMode, ShortOptionsAndThePrinterOnStandardOutput) {
+    dir.write("TEST.REP", "PTX,hello\r\nLF\r\n");
+    const BatchRun file = quorvel(dir, "run -l 11-11 -r TEST -m y -p OUT.PRN --");
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(dir.read("OUT.PRN"), "hello\r\n\f\r\n");
+    EXPECT_EQ(file.out, "PTX hello\nLF \n");
+    const BatchRun piped = quorvel(dir, "run --ledger 11-11 --report TEST --printer -", "QUORVEL_PRINTER=LPT.PRN");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "hello\r\n\f\r\n");
+    EXPECT_EQ(piped.err, "PTX hello\nLF \n");
+    EXPECT_FALSE(dir.exists("LPT.PRN"));
+    EXPECT_FALSE(dir.exists("-"));
+}
+
+// A command error is named on standard error with the report file's line on
+// which the refused command began, whatever ends the lines, and its problem.
+TEST_F(BatchMode, CommandErrorsNameTheLineAndTheProblem) {
+    const struct {
+        const char* report;
+        const char* message;
+    } cases[] = {
+        {"LF\nLF\rXX\r\n", "line 3: XX is no command"},
+        {"AA,1,\r\n2\r\nlf", "line 3: lf is no command"},
+        {"REM,a, b\r\n\r\nPA,1,no hash\r\n", "line 3: PA: a format without #"},
+        {"AA,0,1", "line 1: AA: a number below 1"},
+        {"PTL,1,#\r\nSTL,1,\r\n0\r\n", "line 2: STL: a number below 1"},
+        {"PH,0.4", "line 1: PH: a number below 1"},
+    };
+    for (const auto& c : cases) {
+        dir.write("TEST.REP", c.report);
+        const BatchRun run = quorvel(dir, "run --ledger 11-11 --report TEST --printer OUT.PRN");
+        EXPECT_EQ(run.status, 3) << c.report;
+        EXPECT_EQ(run.err, std::string("quorvel run: TEST.REP ") + c.message + "\n") << c.report;
+    }
+}
+
+// A failure on standard error names the file and the system's reason beside
+// BASIC's error number and location; one without a file of its own names the
+// report file and the line of its command.
+TEST_F(BatchMode, FailureMessagesNameTheFileAndTheReason) {
+    const struct {
+        const char* report;
+        const char* printer;
+        const char* message;
+    } cases[] = {
+        {"LF\r\n", "NO-DIR/OUT.PRN",
+         "quorvel run: run-time failure: cannot open NO-DIR/OUT.PRN: No such file or directory; File not found (error 53 in 800)"},
+        {"LF\r\n", "/dev/full", "quorvel run: run-time failure: cannot write /dev/full: No space left on device; Out of paper (error 27 in "},
+        {"LF\r\n\r\nAA,1,1001\r\n", "OUT.PRN",
+         "quorvel run: run-time failure: TEST.REP line 3: Subscript out of range (error 9 in "},
+        {"LF\r\nAA,1,\r\n", "OUT.PRN", "quorvel run: run-time failure: TEST.REP line 2: Input past end of file (error 62 in "},
+    };
+    for (const auto& c : cases) {
+        dir.write("TEST.REP", c.report);
+        const BatchRun run = quorvel(dir, std::string("run --ledger 11-11 --report TEST --printer ") + c.printer);
+        EXPECT_EQ(run.status, 4) << c.printer;
+        EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
+    }
 }
 
 // Names are found without regard to case, and the report name is completed

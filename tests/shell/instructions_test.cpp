@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "screen/key_text.h"
@@ -145,6 +146,46 @@ TEST(PrintInstructions, TroubleLeadsToTheTroubleScreenAndARestart) {
         }
         EXPECT_FALSE(f.program.document.is_open()) << c.name;
         EXPECT_EQ(f.program.trap, shell::general_trap()) << c.name;
+    }
+}
+
+// Each document is printed from the current directory when it is there and can
+// be read, else from the installed copies; the trouble screen comes only when
+// neither copy of a document can be read.
+TEST(PrintInstructions, InstalledCopiesStandInForMissingOnes) {
+    const struct {
+        const char* name;
+        const char* local_instruct;  // nullptr: none in the current directory
+        bool local_catalog;
+        bool installed;
+        std::string printed;  // empty: the trouble screen
+    } cases[] = {
+        {"both local", "local\r\n", true, true, "local\r\nlocal catalog\r\n"},
+        {"none local", nullptr, false, true, "installed\r\ninstalled catalog\r\n"},
+        {"only INSTRUCT.DOC local", "local\r\n", false, true, "local\r\ninstalled catalog\r\n"},
+        {"a local directory in its place", "", true, true, "installed\r\nlocal catalog\r\n"},
+        {"none anywhere", nullptr, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        ProgramFixture f;
+        const std::filesystem::path installed = f.dir.path() / "share";
+        std::filesystem::create_directory(installed);
+        if (c.installed) {
+            f.dir.write("share/INSTRUCT.DOC", "installed\r\n");
+            f.dir.write("share/CATALOG", "installed catalog\r\n");
+        }
+        f.program.installed_documents = installed.string();
+        if (c.local_instruct == nullptr) {
+        } else if (*c.local_instruct == '\0') {
+            std::filesystem::create_directory(f.dir.path() / "INSTRUCT.DOC");
+        } else {
+            f.dir.write("INSTRUCT.DOC", c.local_instruct);
+        }
+        if (c.local_catalog) f.dir.write("CATALOG", "local catalog\r\n");
+        f.keys({"P", "", "", "", "", "", "x"});
+        f.run_until(Step::print_instructions, {Step::restart_program});
+        EXPECT_EQ(f.printer.printed, c.printed) << c.name;
+        EXPECT_EQ(f.device.beeps(), c.printed.empty() ? 1 : 0) << c.name;
     }
 }
 

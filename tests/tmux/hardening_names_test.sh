@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Hostile names met by the interactive program: a FIFO in place of the
 # account file, the report file or INSTRUCT.DOC is answered at once, as a
-# missing file is (the dialog's message, the printer-trouble screen), never
-# waited on; LPT1.PRN is opened afresh for each report, so one moved away is
+# missing file is (the dialog's message, the installed INSTRUCT.DOC printed in
+# its place), never waited on; LPT1.PRN is opened afresh for each report, so one moved away is
 # made anew; and LPT1.PRN leading into the books is the error screen, never a
 # byte written into them. The ledger files are byte for byte the same after each.
 #
@@ -118,15 +118,19 @@ scenario_printer_file_linked_to_the_books() {
     check_ledger "LPT1.PRN linked to the account file"
 }
 
+# A FIFO as INSTRUCT.DOC is passed over as a missing one is: the installed copy
+# (for a program of the build tree, the source tree's sample/) is printed in
+# its place, and the FIFO is never waited on.
 scenario_fifo_as_the_instructions() {
     mkfifo "$books/INSTRUCT.DOC"
     start_program
     tm send-keys -t probe '!'
     wait_for "Press P to print instructions"
     tm send-keys -t probe p
-    wait_for "Something is preventing printout."
-    tm send-keys -t probe Enter
-    wait_for "Enter monitor type"
+    wait_for "Enter monitor type" 30
+    cat "$source_dir/sample/INSTRUCT.DOC" "$source_dir/sample/CATALOG" > "$work/installed.txt"
+    tail -c "$(stat -c %s "$work/installed.txt")" "$books/LPT1.PRN" | cmp -s - "$work/installed.txt" ||
+        fail "the installed INSTRUCT.DOC and CATALOG were not printed in place of the FIFO"
     rm "$books/INSTRUCT.DOC"
     check_ledger "a FIFO as INSTRUCT.DOC"
 }
