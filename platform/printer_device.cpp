@@ -31,6 +31,7 @@ const ProtectedFile* find_protected(const std::vector<ProtectedFile>& files, con
 int open_output(const std::string& path, bool empty, const ProtectedFiles& protected_files, int location) {
     const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd;
+    bool created = false;
     do fd = ::open(path.c_str(), flags);
     while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == ENOENT) {
@@ -38,16 +39,22 @@ int open_output(const std::string& path, bool empty, const ProtectedFiles& prote
         // symbolic link, so a link to nothing is refused, not followed.
         do fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
         while (fd < 0 && errno == EINTR);
+        created = fd >= 0;
         struct stat st {};
         if (fd < 0 && errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            fail(error::bad_file_name, location);
+            fail_on_file(error::bad_file_name, location, 0, "open", path, "a symbolic link to nothing");
     }
     if (fd < 0) return -1;
     if (protected_files) {
         const std::vector<ProtectedFile> files = protected_files();
-        if (find_protected(files, regular_file_identity(fd)) != nullptr) {
+        if (const ProtectedFile* file = find_protected(files, regular_file_identity(fd))) {
+            // A file made just now under the name of books is taken away again:
+            // the refusal leaves the folder as it was.
+            if (created) ::unlink(path.c_str());
             ::close(fd);
-            fail(error::permission_denied, location);
+            fail_on_file(error::permission_denied, location, 0, "open", path,
+                         created || file->name == path ? "the name of a ledger file, which is only read"
+                                                       : "the same file as " + file->name + ", which is only read");
         }
     }
     const int status = ::fcntl(fd, F_GETFL);

@@ -41,6 +41,7 @@ struct Attack {
     int status;
     std::vector<std::string> err;      // each must appear on stderr
     const char* printer_holds = nullptr;  // a text the printer file must hold afterwards
+    const char* absent = nullptr;         // a name that must not be there afterwards
 };
 
 void fifo(const char* name) { ASSERT_EQ(::mkfifo(name, 0644), 0) << name; }
@@ -110,6 +111,14 @@ TEST(BatchAttacks, TheBooksAreNeverWrittenAndNothingHangs) {
              link_to("11-11.TRN", "DANGLING.PRN");
          },
          {"--report", "ATTACK", "--printer", "DANGLING.PRN"}, {}, run_time_failure, {bad_name}},
+        // A printer under the name of books not yet there: refused, and the
+        // file made for it taken away again.
+        {"--printer named as books that are not there", [] {},
+         {"--report", "ATTACK", "--printer", "12-11.acc"}, {}, run_time_failure,
+         {"cannot open 12-11.acc", "ledger file"}, nullptr, "12-11.acc"},
+        {"QUORVEL_PRINTER named as books that are not there", [] {}, {"--report", "ATTACK"},
+         with_environment("QUORVEL_PRINTER=09-11.TRN"), run_time_failure, {"cannot open 09-11.TRN", "ledger file"},
+         nullptr, "09-11.TRN"},
         // Inputs and outputs that would block for ever: refused at once.
         {"--printer a FIFO that no one reads", [] { fifo("PIPE.PRN"); },
          {"--report", "ATTACK", "--printer", "PIPE.PRN"}, {}, run_time_failure,
@@ -178,6 +187,9 @@ TEST(BatchAttacks, TheBooksAreNeverWrittenAndNothingHangs) {
                 EXPECT_EQ(bytes, "") << name << " was made with bytes in it";
             }
         for (const auto& [name, bytes] : before) EXPECT_EQ(after.at(name), bytes) << name << " changed";
+        if (attack.absent != nullptr) {
+            EXPECT_FALSE(dir.exists(attack.absent)) << attack.absent << " was left behind";
+        }
         if (attack.printer_holds != nullptr) {
             EXPECT_NE(dir.read("OUT.PRN").find(attack.printer_holds), std::string::npos);
         }
