@@ -10,15 +10,13 @@
 #include "books/journal.h"
 #include "books/ledger_check.h"
 #include "books/ledger_reader.h"
-#include "platform/directory.h"
-#include "platform/failure.h"
+#include "commands/command_line.h"
 
 namespace commands {
 namespace {
 
 constexpr int exit_clean = 0;
 constexpr int exit_found = 1;
-constexpr int exit_usage = 2;
 
 constexpr const char* usage_text =
     "usage: quorvel check --ledger MM-YY\n"
@@ -31,12 +29,6 @@ constexpr const char* usage_text =
     "amounts with no 10-character text to the cent. The list goes to the standard\n"
     "error, a summary to the standard output. Exit status: 0 nothing found,\n"
     "1 problems found (or the books cannot be read), 2 usage error.\n";
-
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "quorvel check: %s\n", message.c_str());
-    std::fputs("Try 'quorvel check --help'.\n", stderr);
-    return exit_usage;
-}
 
 int run_check(const std::string& ledger) {
     const books::LedgerReader books(ledger);
@@ -68,29 +60,20 @@ int check_command(int argc, char** argv) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (c) {
         case 'l':
-            if (value.empty() || !platform::is_bare_name(value))
-                return usage_error("--ledger takes a name such as 11-11, not '" + value + "'");
+            if (const auto problem = ledger_option_problem(value)) return usage_error("check", *problem);
             ledger = value;
             break;
         case 'h': help = true; break;
-        case 1: return usage_error("unknown argument '" + value + "'");
-        case ':': return usage_error(std::string(argv[optind - 1]) + " needs a value");
-        default: return usage_error("unknown argument '" + std::string(argv[optind - 1]) + "'");
+        case 1: return usage_error("check", "unknown argument '" + value + "'");
+        default: return usage_error("check", option_problem(c, argv));
         }
     }
     if (help) {
         std::fputs(usage_text, stdout);
         return exit_clean;
     }
-    if (ledger.empty()) return usage_error("--ledger MM-YY is required");
-    try {
-        return run_check(ledger);
-    } catch (const books::Refusal& refusal) {
-        std::fprintf(stderr, "quorvel check: %s\n", refusal.what());
-    } catch (const platform::Failure& failure) {
-        std::fprintf(stderr, "quorvel check: %s\n", failure.what());
-    }
-    return exit_found;
+    if (ledger.empty()) return usage_error("check", "--ledger MM-YY is required");
+    return run_telling_refusals("check", exit_found, [&ledger] { return run_check(ledger); });
 }
 
 }  // namespace commands

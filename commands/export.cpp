@@ -15,15 +15,13 @@
 #include "books/journal_writer.h"
 #include "books/ledger_reader.h"
 #include "books/text_files.h"
-#include "platform/directory.h"
-#include "platform/failure.h"
+#include "commands/command_line.h"
 
 namespace commands {
 namespace {
 
 constexpr int exit_done = 0;
 constexpr int exit_refused = 1;
-constexpr int exit_usage = 2;
 
 constexpr const char* usage_text =
     "usage: quorvel export --ledger MM-YY [--month YYYY-MM] [--accounts ACCOUNTS.csv] [-o FILE]\n"
@@ -51,12 +49,6 @@ struct ExportOptions {
     bool help = false;
 };
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "quorvel export: %s\n", message.c_str());
-    std::fputs("Try 'quorvel export --help'.\n", stderr);
-    return exit_usage;
-}
-
 std::optional<std::string> parse_options(int argc, char** argv, ExportOptions& options) {
     static const option long_options[] = {
         {"ledger", required_argument, nullptr, 'l'}, {"month", required_argument, nullptr, 'm'},
@@ -73,7 +65,7 @@ std::optional<std::string> parse_options(int argc, char** argv, ExportOptions& o
         switch (c) {
         case 1: return "unknown argument '" + value + "'";
         case 'l':
-            if (value.empty() || !platform::is_bare_name(value)) return "--ledger takes a name such as 11-11, not '" + value + "'";
+            if (auto problem = ledger_option_problem(value)) return problem;
             options.ledger = value;
             break;
         case 'm':
@@ -89,8 +81,7 @@ std::optional<std::string> parse_options(int argc, char** argv, ExportOptions& o
             options.accounts = value;
             break;
         case 'h': options.help = true; break;
-        case ':': return std::string(argv[optind - 1]) + " needs a value";
-        default: return "unknown argument '" + std::string(argv[optind - 1]) + "'";
+        default: return option_problem(c, argv);
         }
     }
     if (options.help) return std::nullopt;
@@ -142,19 +133,12 @@ int run_export(const ExportOptions& options) {
 
 int export_command(int argc, char** argv) {
     ExportOptions options;
-    if (const auto problem = parse_options(argc, argv, options)) return usage_error(*problem);
+    if (const auto problem = parse_options(argc, argv, options)) return usage_error("export", *problem);
     if (options.help) {
         std::fputs(usage_text, stdout);
         return exit_done;
     }
-    try {
-        return run_export(options);
-    } catch (const books::Refusal& refusal) {
-        std::fprintf(stderr, "quorvel export: %s\n", refusal.what());
-    } catch (const platform::Failure& failure) {
-        std::fprintf(stderr, "quorvel export: %s\n", failure.what());
-    }
-    return exit_refused;
+    return run_telling_refusals("export", exit_refused, [&options] { return run_export(options); });
 }
 
 }  // namespace commands

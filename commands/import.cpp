@@ -14,15 +14,13 @@
 #include "books/journal_reader.h"
 #include "books/ledger_writer.h"
 #include "books/text_files.h"
-#include "platform/directory.h"
-#include "platform/failure.h"
+#include "commands/command_line.h"
 
 namespace commands {
 namespace {
 
 constexpr int exit_done = 0;
 constexpr int exit_refused = 1;
-constexpr int exit_usage = 2;
 
 constexpr const char* usage_text =
     "usage: quorvel import FILE --month YYYY-MM [--ledger MM-YY] [--accounts ACCOUNTS.csv]\n"
@@ -57,12 +55,6 @@ struct ImportOptions {
     bool help = false;
 };
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "quorvel import: %s\n", message.c_str());
-    std::fputs("Try 'quorvel import --help'.\n", stderr);
-    return exit_usage;
-}
-
 bool ends_with_csv(const std::string& name) {
     if (name.size() < 4) return false;
     std::string end = name.substr(name.size() - 4);
@@ -93,7 +85,7 @@ std::optional<std::string> parse_options(int argc, char** argv, ImportOptions& o
             if (!options.month) return "--month is YYYY-MM, not '" + value + "'";
             break;
         case 'l':
-            if (value.empty() || !platform::is_bare_name(value)) return "--ledger takes a name such as 11-11, not '" + value + "'";
+            if (auto problem = ledger_option_problem(value)) return problem;
             options.ledger = value;
             break;
         case 'a':
@@ -108,8 +100,7 @@ std::optional<std::string> parse_options(int argc, char** argv, ImportOptions& o
             break;
         case 'f': options.force = true; break;
         case 'h': options.help = true; break;
-        case ':': return std::string(argv[optind - 1]) + " needs a value";
-        default: return "unknown argument '" + std::string(argv[optind - 1]) + "'";
+        default: return option_problem(c, argv);
         }
     }
     if (options.help) return std::nullopt;
@@ -159,19 +150,12 @@ int run_import(const ImportOptions& options) {
 
 int import_command(int argc, char** argv) {
     ImportOptions options;
-    if (const auto problem = parse_options(argc, argv, options)) return usage_error(*problem);
+    if (const auto problem = parse_options(argc, argv, options)) return usage_error("import", *problem);
     if (options.help) {
         std::fputs(usage_text, stdout);
         return exit_done;
     }
-    try {
-        return run_import(options);
-    } catch (const books::Refusal& refusal) {
-        std::fprintf(stderr, "quorvel import: %s\n", refusal.what());
-    } catch (const platform::Failure& failure) {
-        std::fprintf(stderr, "quorvel import: %s\n", failure.what());
-    }
-    return exit_refused;
+    return run_telling_refusals("import", exit_refused, [&options] { return run_import(options); });
 }
 
 }  // namespace commands

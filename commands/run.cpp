@@ -2,6 +2,7 @@
 // as the interactive program and no menus. The trace goes to stdout as a
 // stream, the printer bytes to a file, and the ending becomes the exit status.
 #include "commands/run.h"
+#include "commands/command_line.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -135,12 +136,6 @@ public:
 // A run refused before it starts, for a reason that is not the usage.
 int refused(const std::string& message) {
     std::fprintf(stderr, "quorvel run: %s\n", message.c_str());
-    return exit_usage;
-}
-
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "quorvel run: %s\n", message.c_str());
-    std::fputs("Try 'quorvel run --help'.\n", stderr);
     return exit_usage;
 }
 
@@ -396,7 +391,7 @@ int render_printout(const std::string& printer_path, std::int64_t offset, const 
 
 int batch_run(int argc, char** argv) {
     BatchOptions options;
-    if (const auto problem = parse_options(argc, argv, options)) return usage_error(*problem);
+    if (const auto problem = parse_options(argc, argv, options)) return usage_error("run", *problem);
     if (options.help) {
         std::fputs(usage_text, stdout);
         return exit_finished;

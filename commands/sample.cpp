@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/command_line.h"
 #include "platform/installed_files.h"
 
 namespace commands {
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr int exit_done = 0;
 constexpr int exit_failure = 1;
-constexpr int exit_usage = 2;
 
 constexpr const char* usage_text =
     "usage: quorvel sample DIR\n"
@@ -32,11 +32,6 @@ constexpr const char* usage_text =
     "A file of the same name already in DIR is not overwritten: nothing is copied.\n"
     "Exit status: 0 copied, 1 a file could not be read or written, 2 usage error\n"
     "or a name already taken.\n";
-
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "quorvel sample: %s\nTry 'quorvel sample --help'.\n", message.c_str());
-    return exit_usage;
-}
 
 int failure(const std::string& what, const fs::path& path, const std::error_code& error) {
     std::fprintf(stderr, "quorvel sample: cannot %s %s: %s\n", what.c_str(), path.c_str(), error.message().c_str());
@@ -59,12 +54,12 @@ int sample_command(int argc, char** argv) {
     opterr = 0;
     optind = 0;
     for (int c; (c = getopt_long(argc, argv, "+h", long_options, nullptr)) != -1;) {
-        if (c != 'h') return usage_error("unknown argument '" + std::string(argv[optind - 1]) + "'");
+        if (c != 'h') return usage_error("sample", "unknown argument '" + std::string(argv[optind - 1]) + "'");
         std::fputs(usage_text, stdout);
         return exit_done;
     }
-    if (optind >= argc) return usage_error("no folder given");
-    if (optind + 1 < argc) return usage_error("unexpected argument '" + std::string(argv[optind + 1]) + "'");
+    if (optind >= argc) return usage_error("sample", "no folder given");
+    if (optind + 1 < argc) return usage_error("sample", "unexpected argument '" + std::string(argv[optind + 1]) + "'");
     const fs::path target = argv[optind];
 
     const auto installed = platform::installed_data_directory();
@@ -80,7 +75,7 @@ int sample_command(int argc, char** argv) {
     for (const fs::path& file : files) {
         const fs::path copy = target / file.filename();
         if (fs::exists(fs::symlink_status(copy, error)))
-            return usage_error(copy.string() + " already exists; nothing copied");
+            return usage_error("sample", copy.string() + " already exists; nothing copied");
     }
     fs::create_directories(target, error);
     if (error) return failure("make", target, error);

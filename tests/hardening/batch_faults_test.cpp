@@ -191,6 +191,26 @@ TEST_F(BatchFaults, AScratchFileInAReadOnlyDirectory) {
     }
 }
 
+// A ledger file that cannot be read stops check and export with its name and
+// the system's reason on stderr, status 1 (as nobody when the tests run as
+// root, since permission bits do not stop root).
+TEST_F(BatchFaults, BooksCommandsNameALedgerFileTheyCannotRead) {
+    hardening::open_to_nobody(dir.path());
+    fs::permissions(dir.path() / "11-11.TRN", fs::perms::none);
+    RunOptions options;
+    options.as_nobody = true;
+    for (const char* command : {"check", "export"}) {
+        const RunResult r = hardening::run_program({command, "--ledger", "11-11"}, options);
+        EXPECT_EQ(r.signal, 0) << command << ": " << hardening::describe(r);
+        EXPECT_EQ(r.exit_status, 1) << command << ": " << hardening::describe(r);
+        EXPECT_NE(r.err.find("quorvel " + std::string(command) + ": cannot open 11-11.TRN: Permission denied"),
+                  std::string::npos)
+            << command << ": " << r.err;
+    }
+    fs::permissions(dir.path() / "11-11.TRN", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ledger(), before);
+}
+
 // Ledger files that cannot be written give the same printout as writable ones:
 // nothing asks to write them. Both ledger files without write permission (as
 // nobody when the tests run as root, since permission bits do not stop root)
