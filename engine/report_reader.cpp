@@ -43,6 +43,17 @@ void ReportReader::pass_over_comma_at_line_end() {
     after_comma_ = false;
 }
 
+int ReportReader::next_on_line() {
+    const int c = source_.peek();
+    if (c < 0) return -1;
+    if (is_line_end(c)) {
+        take_line_end();
+        return -1;
+    }
+    source_.next();
+    return c;
+}
+
 bool ReportReader::at_end() {
     pass_over_comma_at_line_end();
     return source_.peek() < 0;
@@ -57,14 +68,7 @@ std::string ReportReader::read_item() {
     while (is_blank(source_.peek())) source_.next();
     item_line_ = source_.line();
     std::string item;
-    for (;;) {
-        const int c = source_.peek();
-        if (c < 0) break;
-        if (is_line_end(c)) {
-            take_line_end();
-            break;
-        }
-        source_.next();
+    for (int c; (c = next_on_line()) >= 0;) {
         if (c == ',') {
             after_comma_ = true;
             break;
@@ -88,14 +92,7 @@ void ReportReader::start_rest_of_line() {
 std::string ReportReader::read_rest_of_line() {
     start_rest_of_line();
     std::string text;
-    for (;;) {
-        const int c = source_.peek();
-        if (c < 0) break;
-        if (is_line_end(c)) {
-            take_line_end();
-            break;
-        }
-        source_.next();
+    for (int c; (c = next_on_line()) >= 0;) {
         if (text.size() < longest_item) text.push_back(static_cast<char>(c));
         else overlong_ = true;
     }
@@ -106,14 +103,7 @@ void ReportReader::read_rest_of_line(const std::function<void(std::string_view)>
     start_rest_of_line();
     std::string text;
     bool handed = false;
-    for (;;) {
-        const int c = source_.peek();
-        if (c < 0) break;
-        if (is_line_end(c)) {
-            take_line_end();
-            break;
-        }
-        source_.next();
+    for (int c; (c = next_on_line()) >= 0;) {
         text.push_back(static_cast<char>(c));
         if (text.size() == text_piece_bytes) {
             piece(text);

@@ -66,6 +66,9 @@ private:
     void start_rest_of_line();
     // Consumes a line end whose first byte was just peeked (CR, LF or CR LF).
     void take_line_end();
+    // The next character of the current line, consumed; -1 at the line's end
+    // (its line end consumed too) or at the end of the file.
+    int next_on_line();
     TextSource source_;
     bool after_comma_ = false;  // the last item ended at a comma
     int item_line_ = 0;
