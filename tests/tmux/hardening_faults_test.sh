@@ -23,12 +23,7 @@ tmux_socket=hardening-faults
 # shellcheck source=tmux_lib.sh
 source "$source_dir/tests/tmux/tmux_lib.sh"
 
-books=$work/books
-mkdir -p "$books"
-cp "$source_dir/sample/11-11.ACC" "$source_dir/sample/11-11.TRN" "$books/"
-printf 'PH,1\r\nPA,1,###,###.##\r\nLF\r\n' > "$books/ONE.REP"
-(cd "$books" && sha256sum 11-11.ACC 11-11.TRN > "$work/ledger.sum")
-check_ledger() { (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "$1: a ledger file changed"; }
+sample_books "$source_dir/sample" 'PH,1\r\nPA,1,###,###.##\r\nLF\r\n'
 
 # start_program PRINTER [FILE_SIZE_LIMIT]: the program in the books directory,
 # with SIGXFSZ ignored under a limit so that a write past it fails instead.

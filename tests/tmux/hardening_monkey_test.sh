@@ -15,13 +15,9 @@ tmux_socket=hardening-monkey
 # shellcheck source=tmux_lib.sh
 source "$source_dir/tests/tmux/tmux_lib.sh"
 
-books=$work/books
-mkdir -p "$books"
-cp "$source_dir/sample/11-11.ACC" "$source_dir/sample/11-11.TRN" "$books/"
-printf 'PH,1\r\nPA,1,###,###.##\r\nLF\r\n' > "$books/ONE.REP"
+sample_books "$source_dir/sample" 'PH,1\r\nPA,1,###,###.##\r\nLF\r\n'
 printf 'XX\r\n' > "$books/BAD.REP"
 printf 'AA,1,1001\r\n' > "$books/FAIL.REP"
-(cd "$books" && sha256sum 11-11.ACC 11-11.TRN > "$work/ledger.sum")
 
 launch "$books" "export QUORVEL_PRINTER='$work/LPT1.PRN'" "$quorvel"
 wait_for "Enter monitor type"
@@ -65,5 +61,5 @@ wait_for "Press ENTER to conclude program"
 tm send-keys -t probe Enter
 check_restored "quitting after the random keys"
 [[ $(exit_status) == 0 ]] || fail "exit status $(exit_status) after quitting"
-(cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "a ledger file changed"
+check_ledger "the monkey's keys"
 echo "hardening monkey: $((15 * ${MONKEY_BURSTS:-12})) random keys, back to the menu, quit, terminal and ledger as they were"

@@ -16,11 +16,7 @@ tmux_socket=hardening-signals
 # shellcheck source=tmux_lib.sh
 source "$source_dir/tests/tmux/tmux_lib.sh"
 
-books=$work/books
-mkdir -p "$books"
-cp "$source_dir/sample/11-11.ACC" "$source_dir/sample/11-11.TRN" "$books/"
-printf 'PH,1\r\nLF\r\n' > "$books/ONE.REP"
-(cd "$books" && sha256sum 11-11.ACC 11-11.TRN > "$work/ledger.sum")
+sample_books "$source_dir/sample" 'PH,1\r\nLF\r\n'
 
 # start_program PRINTER: the program through the title screen.
 start_program() {
@@ -33,7 +29,7 @@ check_ended_by() {
     local how=$1 number=$2
     check_restored "$how"
     [[ $(exit_status) == $((128 + number)) ]] || fail "$how: exit status $(exit_status), not $((128 + number))"
-    (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "$how: a ledger file changed"
+    check_ledger "$how"
 }
 
 # Each scenario below is a CTest entry of its own, with SIGTERM and SIGHUP.
@@ -107,7 +103,7 @@ scenario_terminal_going_away() {
         wait_for "Print report"
         tm kill-server
         wait_ended "$pid" "the program to end with its terminal${ignore:+ (SIGHUP ignored)}"
-        (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "a ledger file changed"
+        check_ledger "the terminal gone${ignore:+ (SIGHUP ignored)}"
         # Nothing of the pane outlives its terminal: no process is left working in the books.
         wait_until 5 "the pane's processes to end (left: $(working_in "$books" | tr '\n' ' '))" no_process_in "$books"
     done

@@ -181,3 +181,17 @@ run_scenarios() {
         echo "scenario $name: passed"
     done
 }
+
+# sample_books SAMPLE_DIR REPORT: $books, a folder with the sample ledger of
+# SAMPLE_DIR and ONE.REP holding REPORT (printf's backslash escapes), and the
+# ledger's checksums kept for check_ledger.
+sample_books() {
+    books=$work/books
+    mkdir -p "$books"
+    cp "$1/11-11.ACC" "$1/11-11.TRN" "$books/"
+    printf '%b' "$2" > "$books/ONE.REP"
+    (cd "$books" && sha256sum 11-11.ACC 11-11.TRN > "$work/ledger.sum")
+}
+
+# check_ledger WHAT: fails unless the ledger files are byte for byte as sample_books found them.
+check_ledger() { (cd "$books" && sha256sum -c --quiet "$work/ledger.sum") || fail "$1: a ledger file changed"; }
