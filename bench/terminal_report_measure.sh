@@ -12,6 +12,7 @@
 # Usage: bash bench/terminal_report_measure.sh [BUILD_DIR] [RUNS]   (default build, 7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PYTHONPATH=$PWD/bench
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-7}
 for tool in "$build/quorvel" "$build/tools/make_ledger"; do
@@ -26,7 +27,8 @@ for ((n = 1; n <= 1000; n++)); do
 done > NAMES.REP
 
 QUORVEL="$build/quorvel" RUNS="$runs" python3 - <<'PY'
-import fcntl, os, pty, statistics, struct, subprocess, sys, termios, threading, time
+import os, statistics, subprocess, sys, time
+from pty_program import cpu_seconds, start as start_program
 
 quorvel = os.environ["QUORVEL"]
 runs = int(os.environ["RUNS"])
@@ -42,49 +44,8 @@ def batch_run():
         sys.exit(f"the batch run failed with {child.returncode}")
     return wall, usage.ru_utime + usage.ru_stime
 
-def cpu_seconds(pid):
-    # Every thread's time on the processor, in nanoseconds.
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        total += int(open(f"/proc/{pid}/task/{task}/schedstat").read().split()[0])
-    return total / 1e9
-
-class Reader(threading.Thread):
-    """Drains the terminal output so the program never waits on it."""
-    def __init__(self, fd):
-        super().__init__(daemon=True)
-        self.fd, self.data, self.lock = fd, bytearray(), threading.Lock()
-    def run(self):
-        while True:
-            try:
-                chunk = os.read(self.fd, 65536)
-            except OSError:
-                return
-            if not chunk:
-                return
-            with self.lock:
-                self.data += chunk
-    def size(self):
-        with self.lock:
-            return len(self.data)
-    def wait_for(self, text, since=0, limit=60.0):
-        deadline = time.monotonic() + limit
-        while time.monotonic() < deadline:
-            with self.lock:
-                if text.encode() in self.data[since:]:
-                    return time.monotonic()
-            time.sleep(0.0005)
-        sys.exit("timed out waiting for " + text)
-
 def start():
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.environ["TERM"] = "xterm-256color"
-        os.environ["QUORVEL_PRINTER"] = "screen.prn"
-        os.execv(quorvel, [quorvel])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    reader = Reader(fd)
-    reader.start()
+    pid, fd, reader = start_program([quorvel], {"QUORVEL_PRINTER": "screen.prn"})
     reader.wait_for("monitor type")
     os.write(fd, b"c")
     reader.wait_for("Print report")
@@ -145,38 +106,16 @@ count() { grep -o 'Collected : [0-9]*' "$1" | grep -o '[0-9]*$'; }
 callgrind=(valgrind --tool=callgrind "--toggle-collect=engine::run_report*" --callgrind-out-file=/dev/null)
 "${callgrind[@]}" --log-file=batch.log "$build/quorvel" run --ledger 56-78 --report NAMES --mode Y --printer /dev/null > /dev/null
 python3 - "${callgrind[@]}" --log-file=screen.log "$build/quorvel" <<'PY'
-import fcntl, os, pty, struct, sys, termios, threading, time
-pid, fd = pty.fork()
-if pid == 0:
-    os.environ["TERM"] = "xterm-256color"
-    os.environ["QUORVEL_PRINTER"] = "/dev/null"
-    os.execvp(sys.argv[1], sys.argv[1:])
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-data, lock = bytearray(), threading.Lock()
-def drain():
-    while True:
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:
-            return
-        if not chunk:
-            return
-        with lock:
-            data.extend(chunk)
-threading.Thread(target=drain, daemon=True).start()
-def wait_for(text, since=0, limit=300):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        with lock:
-            if text.encode() in data[since:]:
-                return
-        time.sleep(0.01)
-    sys.exit("timed out waiting for " + text)
+import os, sys
+from pty_program import start
+pid, fd, reader = start(sys.argv[1:], {"QUORVEL_PRINTER": "/dev/null"})
+def wait_for(text, since=0):
+    reader.wait_for(text, since, limit=300, poll=0.01)
 for key, text in ((b"c", "Print report"), (b"p", "MM-YY"), (b"5678", "Enter report name"), (b"NAMES\r", "(M/Y)?")):
-    mark = len(data)
+    mark = reader.size()
     os.write(fd, key)
     wait_for(text, mark)
-mark = len(data)
+mark = reader.size()
 os.write(fd, b"y")
 wait_for("QUORVEL REPORT SYSTEM", mark)
 os.write(fd, b"q")
