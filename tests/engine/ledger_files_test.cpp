@@ -14,6 +14,7 @@
 
 #include "engine/balances.h"
 #include "platform/failure.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
 
@@ -21,15 +22,7 @@ namespace {
 
 using namespace engine;
 using test_support::TempDir;
-
-std::pair<int, int> failure_of(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const platform::Failure& failure) {
-        return {failure.error_number, failure.error_location};
-    }
-    return {0, 0};
-}
+using test_support::failure_of;
 
 // Every field sits at its offset and width; writer and reader agree, and the
 // trailing spaces of a short name are kept.

@@ -25,6 +25,7 @@
 #include "engine/ledger_files.h"
 #include "platform/failure.h"
 #include "tests/hardening/fault_support.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
 
@@ -215,14 +216,7 @@ TEST_F(LedgerAttacks, AnAccountFileCutDuringTheReportIsAFailure) {
     EXPECT_NE(errors.find(std::to_string(engine::location_accounts_cut)), std::string::npos) << errors;
 }
 
-std::pair<int, int> failure_of(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const platform::Failure& failure) {
-        return {failure.error_number, failure.error_location};
-    }
-    return {0, 0};
-}
+using test_support::failure_of;
 
 // Opened by the engine itself, a FIFO in place of either book is refused at
 // its own opening step at once, never waited on.
