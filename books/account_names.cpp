@@ -1,10 +1,9 @@
 #include "books/account_names.h"
 
+#include "engine/utf8.h"
 #include "screen/cp437.h"
 
 namespace books {
-namespace {
-
 std::string lower_ascii(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -12,23 +11,22 @@ std::string lower_ascii(std::string_view text) {
     return out;
 }
 
+namespace {
+
 // The next character of UTF-8 text, or nullopt for a malformed sequence;
-// `length` is the bytes taken.
+// `length` is the bytes taken (one for a malformed sequence).
 std::optional<char32_t> next_character(std::string_view text, std::size_t& length) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(0);
-    std::size_t count = first < 0x80 ? 1 : (first >> 5) == 0x6 ? 2 : (first >> 4) == 0xE ? 3 : (first >> 3) == 0x1E ? 4 : 0;
     length = 1;
-    if (count == 0 || count > text.size()) return std::nullopt;
-    char32_t c = count == 1 ? first : count == 2 ? (first & 0x1F) : count == 3 ? (first & 0x0F) : (first & 0x07);
-    for (std::size_t i = 1; i < count; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (byte(i) & 0x3F);
+    engine::Utf8Decoder utf8;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const engine::Utf8 step = utf8.step(static_cast<unsigned char>(text[i]));
+        if (step == engine::Utf8::invalid) return std::nullopt;
+        if (step == engine::Utf8::character) {
+            length = i + 1;
+            return utf8.value;
+        }
     }
-    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < least[count] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    length = count;
-    return c;
+    return std::nullopt;  // the text ends inside a sequence
 }
 
 }  // namespace

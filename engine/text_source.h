@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/utf8.h"
 #include "platform/files.h"
 
 namespace engine {
@@ -82,11 +83,8 @@ private:
     int line_ = 1;
     bool after_cr_ = false;
 
-    // A UTF-8 sequence in progress, across chunks: the continuation bytes still
-    // needed, the value so far, and the range the next byte must lie in.
-    int need_ = 0;
-    char32_t value_ = 0;
-    unsigned char low_ = 0x80, high_ = 0xBF;
+    // A UTF-8 sequence in progress, across chunks.
+    Utf8Decoder utf8_;
 
     // The "?" bytes of this chunk that stand for characters (position in text_,
     // character), in order, and the position of the next one to report.
