@@ -19,6 +19,9 @@ inline constexpr std::string_view type_letters = "ALCIEHSTG";
 inline bool is_type_letter(char letter) { return letter != '\0' && type_letters.find(letter) != std::string_view::npos; }
 inline bool is_balance_letter(char letter) { return letter != '\0' && type_letters.substr(0, 5).find(letter) != std::string_view::npos; }
 
+// The text with the ASCII capitals made small letters; other bytes as they are.
+std::string lower_ascii(std::string_view text);
+
 // The type letter that a top-level name gives: assets A, liabilities L,
 // equity or capital C, income or revenue I, expenses E, without regard to
 // case and in the singular too; nullopt for any other name.

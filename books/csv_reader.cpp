@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "books/account_names.h"
+
 namespace books {
 namespace {
 
@@ -9,12 +11,6 @@ std::string trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return std::string(text);
-}
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 }  // namespace
@@ -93,7 +89,7 @@ std::vector<CsvRow> read_csv_rows(std::string_view text, const std::string& file
 bool csv_header_is(const CsvRow& header, const std::vector<std::string>& names) {
     if (header.fields.size() != names.size()) return false;
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (lower(trimmed(header.fields[i])) != names[i]) return false;
+        if (lower_ascii(trimmed(header.fields[i])) != names[i]) return false;
     return true;
 }
 

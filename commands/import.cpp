@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "books/account_names.h"
 #include "books/accounts_file.h"
 #include "books/chart.h"
 #include "books/csv_reader.h"
@@ -55,13 +56,7 @@ struct ImportOptions {
     bool help = false;
 };
 
-bool ends_with_csv(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    for (char& c : end)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return end == ".csv";
-}
+bool ends_with_csv(const std::string& name) { return books::lower_ascii(name).ends_with(".csv"); }
 
 // A message for the first argument that is wrong.
 std::optional<std::string> parse_options(int argc, char** argv, ImportOptions& options) {
