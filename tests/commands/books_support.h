@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,13 +74,8 @@ inline std::map<std::string, books::Cents> tool_balances(const std::string& tool
     if (!end.empty()) period += " -e " + end;
     std::map<std::string, books::Cents> balances;
     if (tool == "hledger") {
-        const std::string text = output_of("hledger -f " + journal + " balance --flat --no-total -O csv" + period);
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end_of_line = text.find('\n', start);
-            if (end_of_line == std::string::npos) end_of_line = text.size();
-            const std::string line = text.substr(start, end_of_line - start);
-            start = end_of_line + 1;
+        std::istringstream text(output_of("hledger -f " + journal + " balance --flat --no-total -O csv" + period));
+        for (std::string line; std::getline(text, line);) {
             // "account","balance"
             const std::size_t middle = line.find("\",\"");
             if (line.size() < 5 || middle == std::string::npos || line.starts_with("\"account\"")) continue;
@@ -89,14 +85,9 @@ inline std::map<std::string, books::Cents> tool_balances(const std::string& tool
             balances[account] = cents_of(line.substr(middle + 3, line.size() - middle - 4));
         }
     } else {
-        const std::string text = output_of("ledger -f " + journal + " balance --flat --no-total --empty" + period +
-                                           " --format '%(account)\\t%(quantity(scrub(amount)))\\n'");
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end_of_line = text.find('\n', start);
-            if (end_of_line == std::string::npos) end_of_line = text.size();
-            const std::string line = text.substr(start, end_of_line - start);
-            start = end_of_line + 1;
+        std::istringstream text(output_of("ledger -f " + journal + " balance --flat --no-total --empty" + period +
+                                          " --format '%(account)\\t%(quantity(scrub(amount)))\\n'"));
+        for (std::string line; std::getline(text, line);) {
             const std::size_t tab = line.find('\t');
             if (tab == std::string::npos) continue;
             balances[line.substr(0, tab)] = cents_of(line.substr(tab + 1));
