@@ -182,7 +182,7 @@ std::array<Cents, 10> spread(Cents total, const std::array<int, 10>& weights, to
 }
 
 std::string date(int month, int day) {
-    char text[16];
+    char text[32];  // room for any int, so the compiler sees no cut
     std::snprintf(text, sizeof text, "2011-%02d-%02d", month, day);
     return text;
 }

@@ -47,7 +47,9 @@ TEST(Chart, NumbersTypesAndNames) {
         EXPECT_EQ(a.type_letter, expected[i].type) << a.number;
         EXPECT_EQ(a.name, expected[i].name) << a.number;
         EXPECT_EQ(a.account, expected[i].account) << a.number;
-        if (*expected[i].account != '\0') EXPECT_EQ(chart.number_of.at(a.account), a.number);
+        if (*expected[i].account != '\0') {
+            EXPECT_EQ(chart.number_of.at(a.account), a.number);
+        }
     }
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "j.journal:3: number 1 of 'Liabilities:Card' is taken; it gets a free number");
