@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "commands/check.h"
 #include "commands/export.h"
@@ -17,6 +18,7 @@
 #include "commands/run.h"
 #include "commands/sample.h"
 #include "platform/installed_files.h"
+#include "platform/print_queue.h"
 #include "shell/shell.h"
 #include "terminal/terminal.h"
 
@@ -61,7 +63,10 @@ void print_help() {
         "\n"
         "Environment:\n"
         "  QUORVEL_PRINTER  the printer's destination, a file or a device, appended to\n"
-        "                   (default: LPT1.PRN in the current directory)\n"
+        "                   (default: LPT1.PRN in the current directory), or a queue\n"
+        "                   of the print service: cups:QUEUE, cups: for the default\n"
+        "                   queue, each printout one job (options after ?: form=raw|pdf,\n"
+        "                   paper=letter|a4, fit, timeout=SECONDS; ./cups:x is a file)\n"
         "\n"
         "Exit status: 0 the program was quit; 1 the terminal could not be used;\n"
         "2 a wrong argument, or no terminal. Each subcommand's --help gives its own.\n",
@@ -73,6 +78,14 @@ int interactive_program() {
         std::fputs("quorvel: needs a terminal; to run a report without one, use 'quorvel run' (see --help)\n",
                    stderr);
         return 2;
+    }
+    const std::string printer = platform::printer_destination();
+    platform::QueueDestination queue;
+    if (platform::is_queue_destination(printer)) {
+        if (const auto problem = platform::parse_queue_destination(printer, queue)) {
+            std::fprintf(stderr, "quorvel: QUORVEL_PRINTER: %s\n", problem->c_str());
+            return 2;
+        }
     }
     try {
         terminal::TerminalDevice device;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "engine/report_run.h"
 #include "platform/directory.h"
 #include "platform/failure.h"
+#include "platform/print_queue.h"
 #include "platform/printer_device.h"
 #include "commands/render.h"
 #include "screen/console.h"
@@ -48,14 +50,16 @@ constexpr int exit_command_error = 3;
 constexpr int exit_failure = 4;
 
 constexpr const char* usage_text =
-    "usage: quorvel run --ledger MM-YY --report NAME [--mode M|Y] [--printer PATH|-] [--pdf OUT.pdf]\n"
+    "usage: quorvel run --ledger MM-YY --report NAME [--mode M|Y] [--printer PATH|-|cups:QUEUE] [--pdf OUT.pdf]\n"
     "\n"
     "Runs one report in the current directory, without menus.\n"
     "  -l, --ledger MM-YY    the month's books: MM-YY.ACC and MM-YY.TRN\n"
     "  -r, --report NAME     the report command file; .REP is added unless the name ends in it\n"
     "  -m, --mode M|Y        balances for the month (M, the default) or the year to date (Y)\n"
     "  -p, --printer PATH    the printer bytes go to PATH, created or emptied first;\n"
-    "                        - sends them to standard output, and the trace to standard error\n"
+    "                        - sends them to standard output, and the trace to standard error;\n"
+    "                        cups:QUEUE (cups: the default queue) sends them to a print queue\n"
+    "                        as one job, whose id goes to standard error\n"
     "                        (default: $QUORVEL_PRINTER or LPT1.PRN, appended to)\n"
     "      --pdf OUT.pdf     afterwards, lays out what the run printed as a PDF\n"
     "  -h, --help            this text\n"
@@ -272,10 +276,12 @@ engine::UnmappedHandler unmapped_character_warnings(const std::string& report_na
 int run_one_report(engine::ReportState& state, const std::string& printer_path, bool to_stdout) {
     screen::HeadlessDevice device;
     screen::Console console{device};
-    platform::FilePrinter file_printer{printer_path, platform::FilePrinter::Mode::append};
-    file_printer.protect([&state] { return engine::protected_files(state); });
+    std::unique_ptr<platform::PrinterDevice> destination;
     StandardOutputPrinter stdout_printer;
-    engine::PrinterChannel printer{to_stdout ? static_cast<platform::PrinterDevice&>(stdout_printer) : file_printer};
+    if (!to_stdout)
+        destination = platform::make_printer(printer_path, platform::FilePrinter::Mode::append,
+                                             [&state] { return engine::protected_files(state); });
+    engine::PrinterChannel printer{to_stdout ? static_cast<platform::PrinterDevice&>(stdout_printer) : *destination};
     printer.set_line_width(engine::unlimited_line_width);
     std::FILE* const trace_out = to_stdout ? stderr : stdout;
     TraceStream trace{trace_out};
@@ -283,6 +289,10 @@ int run_one_report(engine::ReportState& state, const std::string& printer_path, 
     environment.unmapped_character = unmapped_character_warnings(state.report_file_name);
     const engine::ReportOutcome outcome = engine::run_report(state, environment);
     flush_trace(trace_out);
+    if (const auto* queue = dynamic_cast<const platform::QueuePrinter*>(destination.get());
+        queue != nullptr && !queue->last_job().empty())
+        std::fprintf(stderr, "quorvel run: job %s sent to %s\n", queue->last_job().c_str(),
+                     platform::queue_shown_name(printer_path).c_str());
     if (outcome == engine::ReportOutcome::end_of_file) return exit_finished;
     std::fprintf(stderr, "quorvel run: %s line %d: %s\n", state.report_file_name.c_str(), state.command_error.line,
                  screen::cp437_to_utf8(engine::command_error_text(state.command_error)).c_str());
@@ -328,6 +338,13 @@ std::optional<std::string> output_problem(const std::string& what, const std::st
 // wait on a pipe for ever).
 std::optional<std::string> outputs_problem(const BatchOptions& options, const engine::ReportState& state,
                                            const std::string& printer_path) {
+    if (platform::is_queue_destination(printer_path)) {
+        platform::QueueDestination queue;
+        if (auto problem = platform::parse_queue_destination(printer_path, queue)) return problem;
+        if (options.pdf)
+            return "--pdf is made from the printer file, and " + platform::queue_shown_name(printer_path) + " is a print queue";
+        return std::nullopt;
+    }
     const std::vector<platform::ProtectedFile> files = engine::protected_files(state);
     if (options.printer_to_stdout()) {
         // The printout goes to whatever standard output is: never into the books.
@@ -413,6 +430,8 @@ int batch_run(int argc, char** argv) {
     if (const auto problem = outputs_problem(options, state, printer_path)) return refused(*problem);
     int status = exit_status_of(
         [&] {
+            if (platform::is_queue_destination(printer_path))
+                return run_one_report(state, printer_path, false);
             if (options.printer && !options.printer_to_stdout()) empty_printer_file(printer_path, state);
             printout_start = std::max<std::int64_t>(file_size(printer_path), 0);
             return run_one_report(state, printer_path, options.printer_to_stdout());

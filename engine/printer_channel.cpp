@@ -13,6 +13,7 @@ constexpr int location_print_using = 553;
 constexpr int location_form_feed = 554;
 constexpr int location_condensed_pitch = 555;
 constexpr int location_normal_pitch = 556;
+constexpr int location_end_printout = 557;
 
 constexpr std::string_view line_end = "\r\n";
 
@@ -45,6 +46,8 @@ void PrinterChannel::form_feed() { device_.send("\f\r\n", location_form_feed); }
 void PrinterChannel::condensed_pitch() { device_.send("\x0f", location_condensed_pitch); }
 
 void PrinterChannel::normal_pitch() { device_.send("\x12", location_normal_pitch); }
+
+void PrinterChannel::end_printout() { device_.end_printout(location_end_printout); }
 
 std::string date_text(const platform::DateTime& now) {
     std::string text = two_digits(now.month);

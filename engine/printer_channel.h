@@ -30,7 +30,9 @@ public:
     void normal_pitch();                                    // 18
     // A report or the instructions begin: the device opens its destination
     // afresh at the next byte, so a printer file moved away is made anew.
-    void start_printout() { device_.start_printout(); }
+    void start_printout(std::string_view title) { device_.start_printout(title); }
+    // The printout is whole: a print queue gets it as one job now.
+    void end_printout();
 
 private:
     platform::PrinterDevice& device_;

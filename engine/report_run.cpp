@@ -32,7 +32,12 @@ private:
 
 }  // namespace
 
+std::string printout_title(const ReportState& state) { return state.report_file_name + " " + state.ledger_name; }
+
+// The printout is ended (a print queue's job sent) before the scratch file
+// goes, so a queue that refuses the job leaves it as any printer failure does.
 ReportOutcome run_report(ReportState& state, ReportEnvironment& environment) {
+    environment.printer.start_printout(printout_title(state));
     open_ledger_files(state.files, state.ledger_name);
     compute_balances(state.files, state.mode, state.totals, environment.console);
     state.report_file.open(platform::resolve_name(state.report_file_name, location_open_report_file),
@@ -41,8 +46,9 @@ ReportOutcome run_report(ReportState& state, ReportEnvironment& environment) {
     environment.console.clear_screen();
     const TraceAttachment trace(environment.console, environment.trace);
     const ReportOutcome outcome = interpret_report(state, environment);
+    if (outcome == ReportOutcome::end_of_file) environment.printer.form_feed();
+    environment.printer.end_printout();
     if (outcome == ReportOutcome::end_of_file) {
-        environment.printer.form_feed();
         close_all_files(state);
         delete_scratch_file();
     }

@@ -68,7 +68,12 @@ struct ReportEnvironment {
     UnmappedHandler unmapped_character;
 };
 
+// The report is one printout, from its first byte to its form feed (or its
+// command error report): a failure leaves it unended.
 ReportOutcome run_report(ReportState& state, ReportEnvironment& environment);
+
+// What the printout of a report is called: "BALANCE.REP 11-11".
+std::string printout_title(const ReportState& state);
 
 // The files that no output may write, as they are now: every account and
 // transaction file of the current directory (the books of every month), the

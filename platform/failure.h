@@ -48,6 +48,8 @@ struct Failure : std::exception {
     std::string operation;  // "open", "write", "remove"
     std::string file;
     std::string reason;  // ours, when the refusal is not the system's: "not a regular file"
+    // The reason is what a print service said; the error screens show it too.
+    bool reason_on_screen = false;
 
     Failure(int number, int location);
     const char* what() const noexcept override { return text_.c_str(); }

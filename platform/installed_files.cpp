@@ -38,6 +38,12 @@ std::optional<std::string> installed_data_directory() {
     return std::nullopt;
 }
 
+std::string helper_program(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path{} : self.parent_path() / name).string();
+}
+
 bool readable_file(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;

@@ -12,6 +12,10 @@ namespace platform {
 // The folder of the installed copies, or nullopt when there is none.
 std::optional<std::string> installed_data_directory();
 
+// The path of a helper program of quorvel (quorvel-render, quorvel-print):
+// beside the running executable.
+std::string helper_program(const std::string& name);
+
 // True when the path names a regular file (after symlinks) that may be read.
 // Only looks: nothing is opened, so a FIFO or a device is never waited on.
 bool readable_file(const std::string& path);

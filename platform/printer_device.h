@@ -33,9 +33,13 @@ public:
     virtual ~PrinterDevice() = default;
     // Sends the bytes in order; throws platform::Failure when they are refused.
     virtual void send(std::string_view bytes, int location) = 0;
-    // A printout begins (a report, the instructions): a device that holds its
-    // destination open lets it go, so the next send opens it afresh.
-    virtual void start_printout() {}
+    // A printout begins (a report, the instructions), titled by what it
+    // prints ("BALANCE.REP 11-11"): a device that holds its destination open
+    // lets it go, so the next send opens it afresh.
+    virtual void start_printout(std::string_view title) { (void)title; }
+    // The printout has ended whole; a device that sends printouts as jobs
+    // sends it now. A printout cut short by a failure is never ended.
+    virtual void end_printout(int location) { (void)location; }
 };
 
 // A file that output must never write, and its name for messages.
@@ -84,7 +88,7 @@ public:
     void send(std::string_view bytes, int location) override;
     // Closes the destination; the next send opens it again, creating it anew
     // when it was moved or deleted meanwhile.
-    void start_printout() override { close_destination(); }
+    void start_printout(std::string_view) override { close_destination(); }
     // The files the destination must never be, checked at every opening.
     void protect(ProtectedFiles files) { protected_ = std::move(files); }
     const std::string& path() const { return path_; }

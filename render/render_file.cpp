@@ -145,13 +145,17 @@ std::string title_of(const std::string& prn_path) {
 
 }  // namespace
 
+void render_pdf_stream(int input_fd, std::FILE* out, const std::string& title, const PdfLayout& layout) {
+    PdfPages pdf(out, title, layout);
+    PrinterModel printer([&pdf](const Page& page) { pdf.add_page(page); });
+    print_input(input_fd, printer);
+    pdf.finish();
+}
+
 void render_pdf_file(const std::string& prn_path, const std::string& pdf_path, const PdfLayout& layout) {
     Files files(prn_path, pdf_path);
     try {
-        PdfPages pdf(files.output(), title_of(prn_path), layout);
-        PrinterModel printer([&pdf](const Page& page) { pdf.add_page(page); });
-        print_input(files.input(), printer);
-        pdf.finish();
+        render_pdf_stream(files.input(), files.output(), title_of(prn_path), layout);
         files.close_output();
     } catch (const platform::Failure&) {
         files.remove_unfinished();

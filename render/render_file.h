@@ -6,6 +6,7 @@
 // name "-" stands for standard input (as the input) or standard output (as
 // the output).
 
+#include <cstdio>
 #include <string>
 
 #include "platform/failure.h"
@@ -37,6 +38,10 @@ struct RenderFailure : platform::Failure {
 // link reaches it); a regular output file left unfinished by a failure is
 // removed.
 void render_pdf_file(const std::string& prn_path, const std::string& pdf_path, const PdfLayout& layout = {});
+
+// The same pages from the printer byte stream read from input_fd to its end,
+// written to `out` as a PDF titled `title`; both stay the caller's to close.
+void render_pdf_stream(int input_fd, std::FILE* out, const std::string& title, const PdfLayout& layout = {});
 
 // The same pages as UTF-8 text (see page_text.h), a form feed between pages.
 // Returns the number of pages.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "screen/cp437.h"
 #include "screen/key_prompts.h"
 #include "screen/number_text.h"
 #include "shell/program.h"
@@ -44,11 +45,24 @@ void show_error_screen(Program& program, int error_number, int error_location) {
     console.end_line();
     console.write_text("Please call technical support if you need assistance.");
     console.end_line();
+    show_what_was_said(program, 8);
     screen::wait_for_enter(console);
+}
+
+void show_what_was_said(Program& program, int row) {
+    if (program.failure_said.empty()) return;
+    std::string text = screen::utf8_to_cp437(program.failure_said);
+    program.failure_said.clear();
+    // Three rows at most, well above the prompt of row 24.
+    constexpr std::size_t most = 3 * screen::screen_columns;
+    if (text.size() > most) text.resize(most);
+    program.console.move_cursor(row, 1);
+    program.console.write_text(text);
 }
 
 Step recover(Program& program, const platform::Failure& failure) {
     const ErrorTrap trap = program.trap;
+    program.failure_said = failure.reason_on_screen ? failure.reason : "";
     try {
         trap.handler(program, failure.error_number, failure.error_location);
         return trap.resume;

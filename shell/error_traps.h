@@ -33,6 +33,10 @@ ErrorTrap instruction_trap();  // close all files, then the printer-trouble scre
 // "Press ENTER to continue." until ENTER.
 void show_error_screen(Program& program, int error_number, int error_location);
 
+// Writes what the print service said of the failure (if it said anything)
+// from (row, 1) on, and forgets it.
+void show_what_was_said(Program& program, int row);
+
 // Runs the armed trap for a failure and gives the step to go on at. Should a
 // handler fail in its turn, the general error screen reports that second
 // failure and the main menu follows; a failure of the general error screen

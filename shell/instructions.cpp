@@ -87,13 +87,16 @@ Step print_instructions(Program& program) {
     console.move_cursor(20, 28);
     console.write_text("Press S to stop printout.");
     arm_trap(program, instruction_trap());
-    program.printer.start_printout();
+    // Both documents are one printout, ended also when S stops it: what was
+    // printed stays printed.
+    program.printer.start_printout(instruction_document);
     const CopyEnd first =
         copy_document(program, instruction_document, location_open_instructions, location_read_instructions);
     close_all_files(program);
     if (first == CopyEnd::finished)
         copy_document(program, catalog_document, location_open_catalog, location_read_catalog);
     close_all_files(program);
+    program.printer.end_printout();
     return Step::restart_program;
 }
 
@@ -108,6 +111,7 @@ Step printer_trouble_screen(Program& program) {
         console.write_text(line);
         console.end_line();
     }
+    show_what_was_said(program, 7);
     console.read_key();  // any key continues, not only ENTER
     return Step::restart_program;
 }

@@ -15,7 +15,8 @@ class PrinterWatch : public platform::PrinterDevice {
 public:
     PrinterWatch(platform::PrinterDevice& printer, screen::Console& console) : printer_(printer), console_(console) {}
     void send(std::string_view bytes, int location) override;
-    void start_printout() override { printer_.start_printout(); }
+    void start_printout(std::string_view title) override { printer_.start_printout(title); }
+    void end_printout(int location) override;
 
 private:
     platform::PrinterDevice& printer_;

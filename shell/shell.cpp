@@ -4,18 +4,21 @@
 #include <utility>
 
 #include "platform/installed_files.h"
+#include "platform/print_queue.h"
 #include "shell/program.h"
 
 namespace shell {
 
 // The printer file is opened afresh for every printout and checked, at each
-// opening, against the files the program reads.
+// opening, against the files the program reads; a print queue gets each
+// printout as a job.
 int run_program(screen::ConsoleDevice& device) {
     platform::ignore_write_signals();
-    platform::FilePrinter printer(platform::printer_destination(), platform::FilePrinter::Mode::append);
-    auto program = std::make_unique<Program>(device, printer, platform::current_date_time);
+    std::unique_ptr<Program> program;
+    const auto printer = platform::make_printer(platform::printer_destination(), platform::FilePrinter::Mode::append,
+                                                [&program] { return protected_files(*program); });
+    program = std::make_unique<Program>(device, *printer, platform::current_date_time);
     program->installed_documents = platform::installed_data_directory();
-    printer.protect([&program] { return protected_files(*program); });
     return run_steps(*program);
 }
 

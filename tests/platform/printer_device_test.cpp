@@ -254,12 +254,12 @@ TEST(FilePrinter, EachPrintoutOpensTheDestinationAfresh) {
     printer.send("first", 551);
     std::filesystem::rename("LPT1.PRN", "MOVED.PRN");
     printer.send(" more", 551);  // the same printout goes on where it was
-    printer.start_printout();
+    printer.start_printout("");
     printer.send("second", 551);
     EXPECT_EQ(dir.read("MOVED.PRN"), "first more");
     EXPECT_EQ(dir.read("LPT1.PRN"), "second");
     std::filesystem::remove("LPT1.PRN");
-    printer.start_printout();
+    printer.start_printout("");
     printer.send("third", 551);
     EXPECT_EQ(dir.read("LPT1.PRN"), "third");
 }

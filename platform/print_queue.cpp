@@ -1,0 +1,355 @@
+#include "platform/print_queue.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/installed_files.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+constexpr std::string_view queue_prefix = "cups:";
+constexpr int longest_timeout_seconds = 3600;
+// A CUPS queue name is at most 127 bytes.
+constexpr std::size_t longest_queue_name = 127;
+
+// What CUPS refuses in a queue name; "?" too, which here begins the options.
+bool allowed_in_queue_name(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u > ' ' && u != 127 && std::string_view("/\\?'\"#").find(c) == std::string_view::npos;
+}
+
+// Pitch bytes alone print nothing, so they make no job.
+bool only_pitch_bytes(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\x0f' || c == '\x12'; });
+}
+
+long long now_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Waits until the descriptor is ready for `events` or the deadline passes;
+// false on the deadline.
+bool wait_ready(int fd, short events, long long deadline_ms) {
+    for (;;) {
+        const long long left = deadline_ms - now_ms();
+        if (left <= 0) return false;
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000 * 1000)));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return true;  // the read or write that follows says what is wrong
+    }
+}
+
+// A descriptor moved out of the way of 0-3, which the helper's are made from.
+int high_descriptor(int fd) {
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return moved;
+}
+
+bool make_pipe(int ends[2]) {
+    int raw[2];
+    if (::pipe2(raw, O_CLOEXEC) != 0) return false;
+    ends[0] = high_descriptor(raw[0]);
+    ends[1] = high_descriptor(raw[1]);
+    if (ends[0] >= 0 && ends[1] >= 0) return true;
+    if (ends[0] >= 0) ::close(ends[0]);
+    if (ends[1] >= 0) ::close(ends[1]);
+    return false;
+}
+
+void close_descriptor(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+const char* form_word(QueueForm form) {
+    switch (form) {
+    case QueueForm::raw: return "raw";
+    case QueueForm::pdf: return "pdf";
+    case QueueForm::automatic: break;
+    }
+    return "auto";
+}
+
+
+}  // namespace
+
+bool is_queue_destination(std::string_view destination) { return destination.starts_with(queue_prefix); }
+
+std::string queue_shown_name(const std::string& destination) {
+    const std::string shown = destination.substr(0, destination.find('?'));
+    return shown == queue_prefix ? "the default print queue" : shown;
+}
+
+std::optional<std::string> parse_queue_destination(std::string_view text, QueueDestination& destination) {
+    const std::string shown(text);
+    if (!is_queue_destination(text)) return shown + " is not a print queue (cups:QUEUE)";
+    text.remove_prefix(queue_prefix.size());
+    const std::size_t mark = text.find('?');
+    const std::string_view name = text.substr(0, mark);
+    QueueDestination parsed;
+    parsed.queue = std::string(name);
+    if (name.size() > longest_queue_name) return "the queue name of " + shown + " is longer than 127 characters";
+    if (!std::all_of(name.begin(), name.end(), allowed_in_queue_name))
+        return "the queue name of " + shown + " holds a space, a control character or one of / \\ ' \" #";
+    std::string_view options = mark == std::string_view::npos ? std::string_view{} : text.substr(mark + 1);
+    while (!options.empty()) {
+        const std::size_t comma = options.find(',');
+        const std::string_view option = options.substr(0, comma);
+        options = comma == std::string_view::npos ? std::string_view{} : options.substr(comma + 1);
+        if (option.empty()) continue;
+        if (option == "fit") parsed.fit = true;
+        else if (option == "form=raw") parsed.form = QueueForm::raw;
+        else if (option == "form=pdf") parsed.form = QueueForm::pdf;
+        else if (option == "paper=letter") parsed.paper = "letter";
+        else if (option == "paper=a4" || option == "paper=A4") parsed.paper = "a4";
+        else if (option.starts_with("timeout=")) {
+            const std::string_view digits = option.substr(8);
+            int seconds = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+            if (error != std::errc{} || end != digits.data() + digits.size() || seconds < 1 ||
+                seconds > longest_timeout_seconds)
+                return "the timeout of " + shown + " is a whole number of seconds from 1 to 3600";
+            parsed.timeout_seconds = seconds;
+        } else {
+            return "unknown option '" + std::string(option) + "' of " + shown +
+                   " (form=raw|pdf, paper=letter|a4, fit, timeout=SECONDS)";
+        }
+    }
+    destination = parsed;
+    return std::nullopt;
+}
+
+int queue_error(std::string_view kind) {
+    if (kind == queue_answer::unreachable) return error::device_timeout;
+    if (kind == queue_answer::no_queue) return error::bad_file_name;
+    if (kind == queue_answer::stopped || kind == queue_answer::refused) return error::device_fault;
+    if (kind == queue_answer::out_of_paper || kind == queue_answer::full) return error::out_of_paper;
+    if (kind == queue_answer::forbidden) return error::permission_denied;
+    return error::device_io_error;
+}
+
+std::unique_ptr<PrinterDevice> make_printer(const std::string& destination, FilePrinter::Mode mode,
+                                            ProtectedFiles protected_files) {
+    if (is_queue_destination(destination))
+        return std::make_unique<QueuePrinter>(destination, helper_program("quorvel-print"));
+    auto printer = std::make_unique<FilePrinter>(destination, mode);
+    printer->protect(std::move(protected_files));
+    return printer;
+}
+
+QueuePrinter::QueuePrinter(const std::string& destination, std::string helper)
+    : problem_(parse_queue_destination(destination, destination_)), shown_(queue_shown_name(destination)),
+      helper_(std::move(helper)) {
+    ignore_write_signals();
+}
+
+QueuePrinter::~QueuePrinter() { abandon_job(); }
+
+void QueuePrinter::start_printout(std::string_view title) {
+    abandon_job();
+    title_ = std::string(title);
+    in_printout_ = true;
+}
+
+void QueuePrinter::send(std::string_view bytes, int location) {
+    if (!in_printout_ || (helper_pid_ < 0 && only_pitch_bytes(bytes))) {
+        held_.append(bytes);
+        return;
+    }
+    if (problem_) fail_job(error::bad_file_name, location, *problem_);
+    if (helper_pid_ < 0) {
+        start_job(location);
+        write_job(held_, location);
+    }
+    write_job(bytes, location);
+}
+
+void QueuePrinter::end_printout(int location) {
+    in_printout_ = false;
+    if (helper_pid_ < 0) return;  // nothing printed: what is held waits for the next printout
+    close_descriptor(data_fd_);
+    // The go-ahead: without it the helper sends nothing, so a program that
+    // dies in the middle of a printout leaves no job behind.
+    const bool committed = ::write(commit_fd_, "1", 1) == 1;
+    close_descriptor(commit_fd_);
+    if (!committed) {
+        const int saved = errno;
+        collect_answer(location);  // a helper that has gone says why, if it can
+        fail_job(error::device_io_error, location, std::string("cannot reach quorvel-print: ") + std::strerror(saved));
+    }
+    last_job_ = collect_answer(location);
+    held_.clear();
+}
+
+void QueuePrinter::start_job(int location) {
+    int data[2], commit[2], answer[2];
+    if (!make_pipe(data)) fail_job(error_from_errno(errno), location, std::string("no pipe: ") + std::strerror(errno));
+    if (!make_pipe(commit) || !make_pipe(answer)) {
+        const int saved = errno;
+        ::close(data[0]);
+        ::close(data[1]);
+        fail_job(error_from_errno(saved), location, std::string("no pipe: ") + std::strerror(saved));
+    }
+    std::vector<std::string> arguments = {"quorvel-print", "--queue", destination_.queue, "--title", title_,
+                                          "--form", form_word(destination_.form)};
+    if (!destination_.paper.empty()) arguments.insert(arguments.end(), {"--paper", destination_.paper});
+    if (destination_.fit) arguments.emplace_back("--fit");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, data[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, answer[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, commit[0], 3);
+    // A process group of its own: the terminal's keys (^C) are the program's,
+    // and the helper has no terminal to read a password from.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ})
+        sigaddset(&defaults, signal_number);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, helper_.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(data[0]);
+    ::close(commit[0]);
+    ::close(answer[1]);
+    if (spawned != 0) {
+        ::close(data[1]);
+        ::close(commit[1]);
+        ::close(answer[0]);
+        fail_job(error::device_io_error, location, "cannot run " + helper_ + ": " + std::strerror(spawned));
+    }
+    helper_pid_ = child;
+    data_fd_ = data[1];
+    commit_fd_ = commit[1];
+    answer_fd_ = answer[0];
+    ::fcntl(data_fd_, F_SETFL, ::fcntl(data_fd_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(answer_fd_, F_SETFL, ::fcntl(answer_fd_, F_GETFL) | O_NONBLOCK);
+}
+
+// The time limit runs afresh whenever the helper takes some of the bytes: a
+// long printout may take long, a service that takes nothing may not.
+void QueuePrinter::write_job(std::string_view bytes, int location) {
+    long long deadline = now_ms() + destination_.timeout_seconds * 1000LL;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(data_fd_, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            deadline = now_ms() + destination_.timeout_seconds * 1000LL;
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) {
+            if (wait_ready(data_fd_, POLLOUT, deadline)) continue;
+            fail_job(error::device_timeout, location,
+                     "the print service did not answer in " + std::to_string(destination_.timeout_seconds) + " seconds");
+        }
+        // The helper has gone (EPIPE): its answer says why.
+        const int saved = written < 0 ? errno : EIO;
+        collect_answer(location);
+        fail_job(error::device_io_error, location, std::string("quorvel-print stopped reading: ") + std::strerror(saved));
+    }
+}
+
+std::string QueuePrinter::collect_answer(int location) {
+    std::string answer;
+    long long deadline = now_ms() + destination_.timeout_seconds * 1000LL;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(answer_fd_, buffer, sizeof buffer);
+        if (got > 0) {
+            // One line is all there is; more is not read.
+            if (answer.size() < 65536) answer.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got == 0) break;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN && wait_ready(answer_fd_, POLLIN, deadline)) continue;
+        if (errno == EAGAIN)
+            fail_job(error::device_timeout, location,
+                     "the print service did not answer in " + std::to_string(destination_.timeout_seconds) + " seconds");
+        break;
+    }
+    // The answer is complete; the helper ends at once, or is ended.
+    int status = 0;
+    pid_t ended = 0;
+    for (int tries = 0; (ended = ::waitpid(helper_pid_, &status, WNOHANG)) == 0 && tries < 200; ++tries) ::usleep(5000);
+    if (ended == 0) {
+        ::kill(helper_pid_, SIGKILL);
+        while (::waitpid(helper_pid_, &status, 0) < 0 && errno == EINTR) {}
+    }
+    helper_pid_ = -1;
+    close_descriptor(data_fd_);
+    close_descriptor(commit_fd_);
+    close_descriptor(answer_fd_);
+
+    const std::string line = answer.substr(0, answer.find('\n'));
+    if (line.starts_with("job ") && line.size() > 4) return line.substr(4);
+    if (line.starts_with("fail ")) {
+        const std::string rest = line.substr(5);
+        const std::size_t space = rest.find(' ');
+        const std::string kind = rest.substr(0, space);
+        const std::string message = space == std::string::npos ? "" : rest.substr(space + 1);
+        fail_job(queue_error(kind), location, message);
+    }
+    std::string how = "quorvel-print ended without an answer";
+    if (ended > 0 && WIFSIGNALED(status)) how += " (signal " + std::to_string(WTERMSIG(status)) + ")";
+    else if (ended > 0 && WIFEXITED(status)) how += " (status " + std::to_string(WEXITSTATUS(status)) + ")";
+    fail_job(error::device_io_error, location, how);
+}
+
+void QueuePrinter::abandon_job() noexcept {
+    in_printout_ = false;
+    close_descriptor(data_fd_);
+    close_descriptor(commit_fd_);
+    close_descriptor(answer_fd_);
+    if (helper_pid_ > 0) {
+        ::kill(helper_pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(helper_pid_, &status, 0) < 0 && errno == EINTR) {}
+    }
+    helper_pid_ = -1;
+}
+
+void QueuePrinter::fail_job(int number, int location, const std::string& reason) {
+    abandon_job();
+    Failure failure(number, location);
+    failure.operation = "print to";
+    failure.file = shown_;
+    // The service's sentences end in a full stop; the message goes on after it.
+    failure.reason = reason.ends_with('.') ? reason.substr(0, reason.size() - 1) : reason;
+    failure.reason_on_screen = true;
+    throw failure;
+}
+
+}  // namespace platform
