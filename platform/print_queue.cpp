@@ -80,6 +80,11 @@ void close_descriptor(int& fd) {
     fd = -1;
 }
 
+// Ends the helper's process group: the helper and anything it started.
+void kill_helper(pid_t pid) {
+    if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
+}
+
 const char* form_word(QueueForm form) {
     switch (form) {
     case QueueForm::raw: return "raw";
@@ -305,7 +310,7 @@ std::string QueuePrinter::collect_answer(int location) {
     pid_t ended = 0;
     for (int tries = 0; (ended = ::waitpid(helper_pid_, &status, WNOHANG)) == 0 && tries < 200; ++tries) ::usleep(5000);
     if (ended == 0) {
-        ::kill(helper_pid_, SIGKILL);
+        kill_helper(helper_pid_);
         while (::waitpid(helper_pid_, &status, 0) < 0 && errno == EINTR) {}
     }
     helper_pid_ = -1;
@@ -334,7 +339,7 @@ void QueuePrinter::abandon_job() noexcept {
     close_descriptor(commit_fd_);
     close_descriptor(answer_fd_);
     if (helper_pid_ > 0) {
-        ::kill(helper_pid_, SIGKILL);
+        kill_helper(helper_pid_);
         int status = 0;
         while (::waitpid(helper_pid_, &status, 0) < 0 && errno == EINTR) {}
     }
