@@ -14,13 +14,13 @@
 #include "platform/printer_device.h"
 #include "screen/console.h"
 #include "screen/headless_device.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 namespace {
 
 class Utf8Trace : public screen::TextSink {
 public:
-    void text(std::string_view cp437) override { out += screen::cp437_to_utf8(cp437); }
+    void text(std::string_view cp437) override { out += values::cp437_to_utf8(cp437); }
     void line_end() override { out += '\n'; }
     std::string out;
 };

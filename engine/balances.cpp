@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "screen/number_text.h"
+#include "values/number_text.h"
+#include "values/type_letters.h"
 
 namespace engine {
 namespace {
@@ -75,15 +76,7 @@ private:
 enum class Side { debit, credit };
 
 bool adds(Side side, char type_letter) {
-    if (side == Side::debit) return type_letter == 'E' || type_letter == 'A';
-    return type_letter == 'I' || type_letter == 'C' || type_letter == 'L';
-}
-
-bool is_type_letter(char c) {
-    switch (c) {
-    case 'A': case 'L': case 'C': case 'I': case 'E': case 'H': case 'S': case 'T': case 'G': return true;
-    default: return false;
-    }
+    return side == Side::debit ? values::debit_adds(type_letter) : values::credit_adds(type_letter);
 }
 
 }  // namespace
@@ -224,7 +217,7 @@ struct Amount {
 Amount read_amount(const char* field, bool fast) {
     Amount a{};
     a.whole_cents = fast && read_cents(field, field + 10, a.cents) && in_fast_range(a.cents);
-    a.value = a.whole_cents ? static_cast<double>(a.cents) / 100 : parse_number(std::string_view(field, 10));
+    a.value = a.whole_cents ? static_cast<double>(a.cents) / 100 : values::parse_number(std::string_view(field, 10));
     return a;
 }
 
@@ -244,7 +237,7 @@ void post(LedgerFiles& files, std::string_view account_field, const Amount& amou
           bool fast, CentsMemo* memo) {
     std::int64_t n = fast ? plain_account(account_field.data(), account_field.data() + account_field.size()) : -1;
     if (n < 0) {
-        const double account = parse_number(account_field);
+        const double account = values::parse_number(account_field);
         if (account == 0) return;
         n = record_number(account, location + step_account_number);
     } else if (n == 0) {
@@ -292,12 +285,12 @@ void post(LedgerFiles& files, std::string_view account_field, const Amount& amou
         }
     }
     if (!done) {
-        double balance = parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
+        double balance = values::parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
         if (add)
             balance += amount.value;
         else
             balance -= amount.value;
-        const std::size_t length = screen::number_text_into(out, balance, location + step_balance_text);
+        const std::size_t length = values::number_text_into(out, balance, location + step_balance_text);
         std::fill(out + length, out + sizeof out, ' ');
     }
     if (mapped != nullptr) {
@@ -362,11 +355,11 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
         files.accounts.read(n, account_bytes, location_ytd_read_account);
         files.scratch.read(n, scratch_bytes, location_ytd_read_scratch);
         // Accounts without one of the nine letters keep their month figure.
-        if (!is_type_letter(account_bytes[25])) continue;
-        const double year_to_date = parse_number(std::string_view(account_bytes + 26, 10)) +
-                                    parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
-        std::string text = screen::number_text(year_to_date, location_ytd_balance_text);
-        const double stored = parse_number(text);
+        if (!values::is_type_letter(account_bytes[25])) continue;
+        const double year_to_date = values::parse_number(std::string_view(account_bytes + 26, 10)) +
+                                    values::parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
+        std::string text = values::number_text(year_to_date, location_ytd_balance_text);
+        const double stored = values::parse_number(text);
         if (stored > -blank_limit && stored < blank_limit) text.clear();
         text.resize(scratch_record_length, ' ');
         files.scratch.write(n, text, location_ytd_write_scratch);

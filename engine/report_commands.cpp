@@ -7,7 +7,7 @@
 #include "engine/report_reader.h"
 #include "platform/failure.h"
 #include "screen/key_prompts.h"
-#include "screen/number_text.h"
+#include "values/number_text.h"
 
 namespace engine {
 namespace {
@@ -136,7 +136,7 @@ private:
             const double a = reader_.read_number();
             if (!arguments_pass({a})) return false;
             const std::string name = account_name_of(state_.files, a);
-            console_.write_text(screen::format_number(a));
+            console_.write_text(values::format_number(a));
             console_.write_text(" ");
             console_.write_text(name);
             console_.end_line();
@@ -178,7 +178,7 @@ private:
     bool print_formatted(bool account) {
         const double n = reader_.read_number();
         const std::string format = reader_.read_rest_of_line();
-        console_.write_text(screen::format_number(n));
+        console_.write_text(values::format_number(n));
         console_.write_text(" ");
         console_.write_text(format);
         console_.end_line();
@@ -190,14 +190,14 @@ private:
     }
 
     void trace_numbers(double n) {
-        console_.write_text(screen::format_number(n));
+        console_.write_text(values::format_number(n));
         console_.end_line();
     }
 
     void trace_numbers(double first, double second) {
-        console_.write_text(screen::format_number(first));
+        console_.write_text(values::format_number(first));
         console_.write_text(" ");
-        console_.write_text(screen::format_number(second));
+        console_.write_text(values::format_number(second));
         console_.end_line();
     }
 
@@ -229,7 +229,7 @@ void report_command_error(ReportState& state, ReportEnvironment& environment) {
     screen::Console& console = environment.console;
     console.beep();
     console.write_text("COMMAND LINE ERROR OCCURS IN LINE #");
-    console.write_text(screen::format_number(state.command_count));
+    console.write_text(values::format_number(state.command_count));
     console.end_line();
     console.write_text("Please check your report command file for errors.");
     console.end_line();
@@ -241,7 +241,7 @@ void report_command_error(ReportState& state, ReportEnvironment& environment) {
     screen::wait_for_enter(console);
 }
 
-double balance_of(const LedgerFiles& files, double a) { return parse_number(read_scratch(files, record_number(a, location_balance_record))); }
+double balance_of(const LedgerFiles& files, double a) { return values::parse_number(read_scratch(files, record_number(a, location_balance_record))); }
 
 std::string account_name_of(const LedgerFiles& files, double a) {
     std::string name = read_account(files, record_number(a, location_name_record)).account_name;
