@@ -13,6 +13,7 @@
 #include "platform/failure.h"
 #include "screen/console.h"
 #include "screen/headless_device.h"
+#include "shell/report_screen.h"
 #include "values/number_text.h"
 #include "tools/ledger_generator.h"
 
@@ -54,11 +55,12 @@ void compute_balances_mode(benchmark::State& state, engine::ReportMode mode) {
     const std::string name = bench_dir().ledger(state.range(0));
     screen::HeadlessDevice device;
     screen::Console console{device};
+    shell::ConsoleReportScreen report_screen{console};
     engine::TotalsRegister totals;
     for (auto _ : state) {
         engine::LedgerFiles files;
         engine::open_ledger_files(files, name);
-        engine::compute_balances(files, mode, totals, console);
+        engine::compute_balances(files, mode, totals, report_screen);
         engine::close_ledger_files(files);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -39,7 +39,7 @@ constexpr double blank_limit = static_cast<double>(0.01f);
 class Counter {
 public:
     explicit Counter(int row) : row_(row) {}
-    void show(screen::Console& console) {
+    void show(ReportScreen& screen) {
         // The text is " digits "; add 1 to the digits, carrying leftwards.
         char* digit = text_ + length_ - 2;
         while (digit != text_ && *digit == '9') *digit-- = '0';
@@ -56,8 +56,8 @@ public:
             digit = text_;
         }
         const auto from = static_cast<std::size_t>(digit - text_);
-        console.move_cursor(row_, 38 + static_cast<int>(from));
-        console.write_text(std::string_view(text_ + from, length_ - from));
+        screen.move_cursor(row_, 38 + static_cast<int>(from));
+        screen.write_text(std::string_view(text_ + from, length_ - from));
     }
 
 private:
@@ -308,9 +308,9 @@ constexpr std::int64_t run_records = 4096;
 
 namespace detail {
 
-void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console,
+void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, ReportScreen& screen,
                       bool fast) {
-    console.centre_text(11, "Computing balances...");
+    screen.centre_text(11, "Computing balances...");
 
     // All 1000 records with one write; the totals are set to 0 for the
     // records stored, as if each record were written and its total cleared
@@ -320,8 +320,8 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
     for (int n = 1; n <= cleared; ++n) totals.set_zero(n);
     if (error_number != 0) platform::fail(error_number, location_clear_scratch);
 
-    console.move_cursor(12, 30);
-    console.write_text("TRANS:");
+    screen.move_cursor(12, 30);
+    screen.write_text("TRANS:");
     Counter transactions(12);
     const std::int64_t count = transaction_count(files);
     std::string buffer(static_cast<std::size_t>(std::min(count, run_records)) * transaction_record_length, ' ');
@@ -330,7 +330,7 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
         const std::int64_t records = std::min(run_records, count - first + 1);
         files.transactions.read_run(first, records, buffer.data(), location_read_transaction);
         for (std::int64_t k = 0; k < records; ++k) {
-            transactions.show(console);
+            transactions.show(screen);
             const char* const record = buffer.data() + k * static_cast<std::int64_t>(transaction_record_length);
             if (record[0] == ' ') continue;  // an empty slot
             const std::string_view bytes(record, transaction_record_length);
@@ -345,13 +345,13 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
 
     if (mode != ReportMode::year_to_date) return;
 
-    console.move_cursor(13, 30);
-    console.write_text("ACCTS: ");
+    screen.move_cursor(13, 30);
+    screen.write_text("ACCTS: ");
     Counter accounts(13);
     char account_bytes[account_record_length];
     char scratch_bytes[scratch_record_length];
     for (int n = 1; n <= account_range; ++n) {
-        accounts.show(console);
+        accounts.show(screen);
         files.accounts.read(n, account_bytes, location_ytd_read_account);
         files.scratch.read(n, scratch_bytes, location_ytd_read_scratch);
         // Accounts without one of the nine letters keep their month figure.
@@ -369,8 +369,8 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
 
 }  // namespace detail
 
-void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console) {
-    detail::compute_balances(files, mode, totals, console, true);
+void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, ReportScreen& screen) {
+    detail::compute_balances(files, mode, totals, screen, true);
 }
 
 }  // namespace engine

@@ -19,6 +19,7 @@
 #include "engine/totals_register.h"
 #include "platform/failure.h"
 #include "screen/console.h"
+#include "shell/report_screen.h"
 #include "values/number_text.h"
 
 namespace {
@@ -145,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz_support::HeadlessDevice device;
     screen::Console console(device);
+    shell::ConsoleReportScreen report_screen(console);
     engine::TotalsRegister totals;
     engine::LedgerFiles files;
     bool computed = false;
@@ -153,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::open_ledger_files(files, "FZ-ZZ");
         if (files.transaction_count != static_cast<std::int64_t>(transactions.size() / engine::transaction_record_length))
             fuzz_support::finding("transaction_count is not the number of whole records");
-        engine::compute_balances(files, mode, totals, console);
+        engine::compute_balances(files, mode, totals, report_screen);
         computed = true;
         for (int n = 1; n <= engine::account_range; ++n) {
             const std::string text = engine::read_scratch(files, n);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "platform/failure.h"
+#include "shell/report_screen.h"
 #include "values/number_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
@@ -40,7 +41,7 @@ public:
     }
     void run(ReportMode mode) {
         open_ledger_files(files, "11-11");
-        compute_balances(files, mode, totals, console);
+        compute_balances(files, mode, totals, report_screen);
     }
     std::string scratch(std::int64_t n) const { return read_scratch(files, n); }
     std::pair<int, int> failure(ReportMode mode) {
@@ -55,6 +56,7 @@ public:
 
     test_support::VirtualDevice device;
     screen::Console console{device};
+    shell::ConsoleReportScreen report_screen{console};
     TotalsRegister totals;
     LedgerFiles files;
 

@@ -14,6 +14,7 @@
 
 #include "engine/balances.h"
 #include "platform/failure.h"
+#include "shell/report_screen.h"
 #include "tests/support/failure_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
@@ -189,10 +190,11 @@ TEST(LedgerFilesOpen, ReadOnlyLedgerWorksAndStaysUnchanged) {
         try {
             test_support::VirtualDevice device;
             screen::Console console{device};
+            shell::ConsoleReportScreen report_screen{console};
             TotalsRegister totals;
             LedgerFiles files;
             open_ledger_files(files, "11-11");
-            compute_balances(files, ReportMode::year_to_date, totals, console);
+            compute_balances(files, ReportMode::year_to_date, totals, report_screen);
             if (parse_number(read_scratch(files, 1)) == 0) _exit(11);
             close_ledger_files(files);
         } catch (...) {
