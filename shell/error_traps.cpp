@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "screen/cp437.h"
+#include "values/cp437.h"
 #include "screen/key_prompts.h"
-#include "screen/number_text.h"
+#include "values/number_text.h"
 #include "shell/program.h"
 #include "shell/report_dialog.h"
 
@@ -35,8 +35,8 @@ void show_error_screen(Program& program, int error_number, int error_location) {
     for (int i = 0; i < 3; ++i) console.beep();
     console.clear_screen();
     console.end_line();
-    console.write_text("Error" + screen::format_number(error_number) + " has occurred in" +
-                       screen::format_number(error_location) + ". Perhaps the program isn't installed");
+    console.write_text("Error" + values::format_number(error_number) + " has occurred in" +
+                       values::format_number(error_location) + ". Perhaps the program isn't installed");
     console.end_line();
     console.write_text("properly, or a disk error has happened, or you are missing a file,");
     console.end_line();
@@ -51,7 +51,7 @@ void show_error_screen(Program& program, int error_number, int error_location) {
 
 void show_what_was_said(Program& program, int row) {
     if (program.failure_said.empty()) return;
-    std::string text = screen::utf8_to_cp437(program.failure_said);
+    std::string text = values::utf8_to_cp437(program.failure_said);
     program.failure_said.clear();
     // Three rows at most, well above the prompt of row 24.
     constexpr std::size_t most = 3 * screen::screen_columns;
