@@ -124,18 +124,31 @@ int pdf_of(int printout_fd, const Options& options, const std::string& paper) {
     return fd;
 }
 
-bool parse(int argc, char** argv, Options& options) {
+constexpr const char* usage_text =
+    "usage: quorvel-print --queue NAME --title TITLE [--form auto|raw|pdf] [--paper letter|a4] [--fit]\n"
+    "Sends one printout to a queue of the print service (CUPS) for quorvel, whose\n"
+    "printer cups:QUEUE starts it; NAME empty is the default queue. The printer bytes\n"
+    "come on standard input; they are sent, as they are or laid out as PDF, once\n"
+    "descriptor 3 gives the byte 1. The answer is one line on standard output:\n"
+    "\"job ID\" or \"fail KIND MESSAGE\".\n"
+    "Exit status: 0 sent; 1 not sent (the answer says why); 2 usage; 3 no go-ahead.\n";
+
+enum class Parsed { run, help, wrong };
+
+Parsed parse(int argc, char** argv, Options& options) {
     enum : int { option_queue = 256, option_title, option_form, option_paper, option_fit };
     const option long_options[] = {
         {"queue", required_argument, nullptr, option_queue}, {"title", required_argument, nullptr, option_title},
         {"form", required_argument, nullptr, option_form},   {"paper", required_argument, nullptr, option_paper},
-        {"fit", no_argument, nullptr, option_fit},           {nullptr, 0, nullptr, 0},
+        {"fit", no_argument, nullptr, option_fit},           {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
     optind = 0;
-    for (int option; (option = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv, "h", long_options, nullptr)) != -1;) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (option) {
+        case 'h': return Parsed::help;
         case option_queue: options.queue = value; break;
         case option_title: options.title = value; break;
         case option_fit: options.fit = true; break;
@@ -143,16 +156,16 @@ bool parse(int argc, char** argv, Options& options) {
             if (value == "auto") options.form = platform::QueueForm::automatic;
             else if (value == "raw") options.form = platform::QueueForm::raw;
             else if (value == "pdf") options.form = platform::QueueForm::pdf;
-            else return false;
+            else return Parsed::wrong;
             break;
         case option_paper:
-            if (value != "letter" && value != "a4") return false;
+            if (value != "letter" && value != "a4") return Parsed::wrong;
             options.paper = value;
             break;
-        default: return false;
+        default: return Parsed::wrong;
         }
     }
-    return optind == argc;
+    return optind == argc ? Parsed::run : Parsed::wrong;
 }
 
 int print(const Options& options) {
@@ -178,11 +191,10 @@ int print_program(int argc, char** argv) {
     // A connection that closes makes a write fail, not the program end.
     std::signal(SIGPIPE, SIG_IGN);
     Options options;
-    if (!parse(argc, argv, options)) {
-        std::fputs("usage: quorvel-print --queue NAME --title TITLE [--form auto|raw|pdf] [--paper letter|a4] [--fit]\n"
-                   "  (started by quorvel for a cups: printer; reads the printout from standard input)\n",
-                   stderr);
-        return exit_usage;
+    switch (parse(argc, argv, options)) {
+    case Parsed::help: std::fputs(usage_text, stdout); return exit_sent;
+    case Parsed::wrong: std::fputs(usage_text, stderr); return exit_usage;
+    case Parsed::run: break;
     }
     try {
         return print(options);

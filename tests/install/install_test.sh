@@ -63,6 +63,13 @@ check_installed() {
     # quorvel render finds quorvel-render beside itself.
     "$quorvel" render --text "$try/BALANCE.PRN" > "$work/pages.txt" || fail "quorvel render failed"
     grep -q "TOTAL ASSETS" "$work/pages.txt" || fail "the rendered pages lack TOTAL ASSETS"
+    # A cups: printer finds quorvel-print beside itself: with no print service
+    # to reach, it is the service that cannot be reached.
+    status=0
+    (cd "$try" && CUPS_SERVER=$work/no-scheduler.sock "$quorvel" run --ledger 11-11 --report BALANCE \
+        --printer cups:office > /dev/null 2> "$work/queue.err") || status=$?
+    [[ $status == 4 ]] || fail "a report to an unreachable queue: status $status"
+    grep -qF "cannot reach the print service" "$work/queue.err" || fail "cups:office: $(cat "$work/queue.err")"
     # The installed journal, imported in a folder of its own, prints the same balance sheet
     # but for the date and time of printing.
     local books=$work/books-$(basename "$prefix")
@@ -139,8 +146,8 @@ deb=$work/package/quorvel_${version}_${arch}.deb
 [[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work/package")"
 depends=$(dpkg-deb -f "$deb" Depends)
 # The libraries were worked out from the programs: the C library, ncurses for
-# quorvel, fontconfig and zlib for quorvel-render.
-for library in libc6 libstdc++6 libncursesw6 libfontconfig1 zlib1g; do
+# quorvel, fontconfig and zlib for quorvel-render, libcups for quorvel-print.
+for library in libc6 libstdc++6 libncursesw6 libfontconfig1 zlib1g libcups2; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 dpkg-deb -x "$deb" "$work/root"

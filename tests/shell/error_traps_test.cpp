@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "screen/key_text.h"
+#include "shell/instructions.h"
 #include "shell/report_dialog.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -74,6 +75,38 @@ TEST(ErrorTraps, HandlersAndResumeSteps) {
             EXPECT_FALSE(f.program.document.is_open());
         }
         EXPECT_EQ(f.program.trap, c.trap);  // the failure itself re-arms nothing
+    }
+}
+
+// What a print service said of its refusal stands under the general error
+// screen's text (row 8) and the printer-trouble screen's (row 7), once; a
+// failure that the service did not explain shows nothing more.
+TEST(ErrorScreen, ThePrintServiceWords) {
+    platform::Failure said(platform::error::device_fault, 557);
+    said.reason = "the queue office is stopped: Paper jam";
+    said.reason_on_screen = true;
+    platform::Failure unsaid(platform::error::device_fault, 557);
+    unsaid.reason = "a reason for standard error only";
+    const struct {
+        shell::ErrorTrap trap;
+        Step resume;
+        int row;
+    } screens[] = {
+        {shell::general_trap(), Step::main_menu, 8},
+        {shell::instruction_trap(), Step::printer_trouble_screen, 7},
+    };
+    for (const auto& c : screens) {
+        for (const platform::Failure* failure : {&said, &unsaid}) {
+            ProgramFixture f;
+            f.keys({screen::enter_key});
+            shell::arm_trap(f.program, c.trap);
+            EXPECT_EQ(shell::recover(f.program, *failure), c.resume);
+            if (c.resume == Step::printer_trouble_screen) shell::printer_trouble_screen(f.program);
+            std::string row = f.row(c.row);
+            row.erase(row.find_last_not_of(' ') + 1);
+            EXPECT_EQ(row, failure->reason_on_screen ? failure->reason : "") << "row " << c.row;
+            EXPECT_EQ(f.program.failure_said, "");  // shown once, then forgotten
+        }
     }
 }
 
