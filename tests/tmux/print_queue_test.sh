@@ -57,6 +57,12 @@ scenario_page_queue_gets_pdf() {
 # user's own choice (lpoptions -d).
 scenario_default_queue() {
     start_scheduler
+    # The README's two lines: the first says which queue the second prints on.
+    local readme
+    readme=$(sed -n '/^### A printer of the system/,/^## /p' "$SOURCE_DIR/README.md")
+    grep -qE '^    lpstat -d ' <<< "$readme" || fail "the README no longer shows lpstat -d"
+    grep -qE '^    QUORVEL_PRINTER=cups: quorvel ' <<< "$readme" || fail "the README no longer shows QUORVEL_PRINTER=cups:"
+    lpstat -d | grep -qx "system default destination: raw" || fail "lpstat -d: $(lpstat -d)"
     export QUORVEL_PRINTER=cups:
     batch -r BALANCE || fail "run to cups: (the service's default)"
     unset QUORVEL_PRINTER
