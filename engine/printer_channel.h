@@ -33,6 +33,8 @@ public:
     void start_printout(std::string_view title) { device_.start_printout(title); }
     // The printout is whole: a print queue gets it as one job now.
     void end_printout();
+    // A printout that a failure cut short: a print queue never gets it.
+    void abandon_printout() { device_.abandon_printout(); }
 
 private:
     platform::PrinterDevice& device_;

@@ -94,6 +94,7 @@ public:
     // Sends the job, waiting for the service's answer; throws Failure when it
     // refuses. A printout that printed nothing makes no job.
     void end_printout(int location) override;
+    void abandon_printout() override { abandon_job(); }
 
     // The id of the last job sent ("office-42"); empty before the first.
     const std::string& last_job() const { return last_job_; }

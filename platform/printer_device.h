@@ -40,6 +40,9 @@ public:
     // The printout has ended whole; a device that sends printouts as jobs
     // sends it now. A printout cut short by a failure is never ended.
     virtual void end_printout(int location) { (void)location; }
+    // A printout that a failure cut short is given up: a device that sends
+    // printouts as jobs never sends it.
+    virtual void abandon_printout() {}
 };
 
 // A file that output must never write, and its name for messages.

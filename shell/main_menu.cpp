@@ -32,6 +32,7 @@ Step main_menu(Program& program) {
     screen::Console& console = program.console;
     arm_trap(program, general_trap());
     close_all_files(program);
+    program.printer.abandon_printout();  // one that a failure cut short is not sent
     // Ends any condensed printing a report left on; a printer that refuses the
     // byte lands on the general error screen, and the menu is entered again.
     program.printer.normal_pitch();

@@ -17,6 +17,7 @@ public:
     void send(std::string_view bytes, int location) override;
     void start_printout(std::string_view title) override { printer_.start_printout(title); }
     void end_printout(int location) override;
+    void abandon_printout() override { printer_.abandon_printout(); }
 
 private:
     platform::PrinterDevice& printer_;

@@ -185,10 +185,19 @@ TEST(QueuePrinter, AnUnendedPrintoutIsNeverSent) {
         printer.send("WHOLE", 551);
         printer.end_printout(557);
         EXPECT_EQ(helper.dir.read("job0.bytes"), "\x12WHOLE");
+        // Given up by the menu after a failure: the menu's byte waits for the next.
+        printer.start_printout("TRIAL.REP 11-11");
+        printer.send("HALF AGAIN", 551);
+        printer.abandon_printout();
+        printer.send("\x12", 556);
+        printer.start_printout("INCOME.REP 11-11");
+        printer.send("NEXT", 551);
+        printer.end_printout(557);
+        EXPECT_EQ(helper.dir.read("job1.bytes"), "\x12NEXT");
         printer.start_printout("TRIAL.REP 11-11");
         printer.send("GONE WITH THE PROGRAM", 551);
     }
-    EXPECT_EQ(helper.jobs(), 1);
+    EXPECT_EQ(helper.jobs(), 2);
 }
 
 // What the helper answers, or fails to, is a printer failure with its words;

@@ -167,8 +167,15 @@ scenario_three_printouts_three_jobs() {
 # instructions on a queue that does not exist (the printer-trouble screen).
 scenario_failures_on_the_error_screen() {
     start_scheduler
+    # A report that a failure cuts short (a total beyond 1000) is no job.
+    printf 'PTX,HALF A REPORT\r\nLF\r\nPTL,1001,###\r\n' > CUT.REP
     start_quorvel cups:raw
     to_menu m
+    to_report_mode CUT
+    send M
+    wait_for "Error 9  has occurred in" 30
+    send Enter
+    wait_for "Print instructions"
     cupsdisable -r "Paper jam" raw
     to_report_mode BALANCE
     send Y
@@ -181,6 +188,7 @@ scenario_failures_on_the_error_screen() {
     send Y
     wait_for "Print instructions" 30
     wait_jobs raw 1
+    [[ $(job_title raw 1) == "BALANCE.REP 11-11" ]] || fail "job 1 title '$(job_title raw 1)'"
     stop_scheduler
     to_report_mode INCOME
     send M
