@@ -1,6 +1,7 @@
 // The layers of the source tree, read from the sources themselves: a folder
 // includes its own headers and those of the folders it stands on, never one
-// above or beside it, and only terminal/ includes ncurses. The value model
+// above or beside it; only terminal/ includes ncurses, and only commands/
+// (quorvel-print, which alone links it) the print service's libcups. The value model
 // (values/) sits right above platform/, so the engine, the books and the
 // printout renderer reach the number format and code page 437 without the
 // screen.
@@ -48,6 +49,7 @@ std::vector<std::string> layer_faults(const std::string& folder, const std::stri
         const std::string header = match[2];
         if (match[1] == "<") {
             if (is_curses_header(header) && folder != "terminal") faults.push_back(line);
+            if (header.starts_with("cups/") && folder != "commands") faults.push_back(line);
             continue;
         }
         const std::string top = header.substr(0, header.find('/'));
@@ -74,6 +76,9 @@ TEST(Layering, TheRulesCatchWhatTheyShould) {
         {"render", "#include \"engine/ledger_files.h\"", true},
         {"shell", "#include <ncurses.h>", true},
         {"commands", "#include <curses.h>", true},
+        {"platform", "#include <cups/cups.h>", true},
+        {"shell", "#include <cups/ipp.h>", true},
+        {"commands", "#include <cups/cups.h>", false},
         {"engine", "#include \"values/number_text.h\"", false},
         {"books", "#include \"engine/ledger_files.h\"", false},
         {"render", "#include \"values/cp437.h\"", false},
