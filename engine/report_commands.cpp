@@ -238,6 +238,8 @@ void report_command_error(ReportState& state, ReportEnvironment& environment) {
     state.command_count = 0;
     close_all_files(state);
     environment.printer.form_feed();
+    // The printout is over before the prompt: its reader need not wait for ENTER.
+    environment.printer.end_printout();
     screen::wait_for_enter(console);
 }
 

@@ -119,7 +119,6 @@ Step ask_report_mode(Program& program) {
 Step run_report(Program& program) {
     // The general trap armed by the last question covers the whole run.
     engine::ReportEnvironment environment{program.console, program.printer, program.clock};
-    program.printer.start_printout();
     engine::run_report(program.report, environment);
     return Step::main_menu;
 }

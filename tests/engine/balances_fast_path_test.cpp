@@ -38,6 +38,7 @@ Outcome run(const TempDir& dir, ReportMode mode, bool fast) {
     screen::Console console{device};
     test_support::RecordingPrinter printer_device;
     PrinterChannel printer{printer_device};
+    printer.begin_printout();
     ReportEnvironment environment{console, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; }};
     Outcome out;
     {

@@ -68,6 +68,7 @@ protected:
         state.mode = mode;
         engine::open_ledger_files(state.files, state.ledger_name);
         state.report_file.open("TEST.REP", 0);
+        printer.begin_printout();
         try {
             result.outcome = engine::interpret_report(state, environment);
         } catch (const platform::Failure& failure) {
