@@ -66,7 +66,7 @@ void print_help() {
         "                   (default: LPT1.PRN in the current directory), or a queue\n"
         "                   of the print service: cups:QUEUE, cups: for the default\n"
         "                   queue, each printout one job (options after ?: form=raw|pdf,\n"
-        "                   paper=letter|a4, fit, timeout=SECONDS; ./cups:x is a file)\n"
+        "                   paper=letter|a4, fit; ./cups:x is a file)\n"
         "\n"
         "Exit status: 0 the program was quit; 1 the terminal could not be used;\n"
         "2 a wrong argument, or no terminal. Each subcommand's --help gives its own.\n",

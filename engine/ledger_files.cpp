@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,6 +215,34 @@ int open_no_wait(const std::string& name, int flags) {
     return fd;
 }
 
+// The scratch file, opened for the run and locked for it. Never through a
+// symlink, so a link planted under this name cannot make the program write (or
+// create) a file elsewhere. Another run in this folder holds it locked for the
+// whole of its report, its removal included: this run is refused before it
+// writes anything. A file whose name was removed or given to another file
+// between the opening and the lock (the other run ending) guards nothing, and
+// the name is opened again. A file system without locks lets the run go on.
+int open_scratch(const std::string& name, int location) {
+    for (int attempt = 0;; ++attempt) {
+        const int fd = open_no_wait(name, O_RDWR | O_CREAT | O_NOFOLLOW);
+        if (fd < 0 && errno == ELOOP) refuse_file(name, location, "a symbolic link");
+        if (fd < 0) fail_opening(name, location);
+        int locked;
+        do locked = flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            platform::fail_on_file(platform::error::file_already_open, location, 0, "open", name,
+                                   "another run of the program is using it for its report");
+        }
+        struct stat opened {}, named {};
+        const bool still_named = fstat(fd, &opened) == 0 && lstat(name.c_str(), &named) == 0 &&
+                                 opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        if (locked != 0 || still_named || attempt == 10) return fd;
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 std::atomic<bool> mapped_file_cut{false};
@@ -225,10 +254,7 @@ void LedgerFile::open(const std::string& name, std::size_t record_length, Kind k
     close();
     int fd;
     if (kind == Kind::scratch) {
-        // Never through a symlink, so a link planted under this name cannot
-        // make the program write (or create) a file elsewhere.
-        fd = open_no_wait(name, O_RDWR | O_CREAT | O_NOFOLLOW);
-        if (fd < 0 && errno == ELOOP) refuse_file(name, location, "a symbolic link");
+        fd = open_scratch(name, location);
     } else {
         // The books may be reached through a symlink; only a missing one is
         // created, and then never through a dangling symlink.

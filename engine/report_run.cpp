@@ -14,11 +14,15 @@ constexpr int location_open_report_file = 301;
 
 std::string printout_title(const ReportState& state) { return state.report_file_name + " " + state.ledger_name; }
 
-// The printout is ended (a print queue's job sent) before the scratch file
-// goes, so a queue that refuses the job leaves it as any printer failure does.
+// The run is one printout, begun once the scratch file is the run's own (a
+// run refused for another run's lock prints nothing) and ended with the form
+// feed of either ending, or with the command error report, before the scratch
+// file goes: a print queue that refuses the job leaves the file as any printer
+// failure does. After a failure the printout is left to whoever handles the
+// failure to abandon.
 ReportOutcome run_report(ReportState& state, ReportEnvironment& environment) {
-    environment.printer.start_printout(printout_title(state));
     open_ledger_files(state.files, state.ledger_name);
+    environment.printer.begin_printout(printout_title(state));
     compute_balances(state.files, state.mode, state.totals, environment.screen);
     state.report_file.open(platform::resolve_name(state.report_file_name, location_open_report_file),
                            location_open_report_file);
@@ -29,8 +33,10 @@ ReportOutcome run_report(ReportState& state, ReportEnvironment& environment) {
     if (outcome.ending == ReportEnding::end_of_file) environment.printer.form_feed();
     environment.printer.end_printout();
     if (outcome.ending == ReportEnding::end_of_file) {
-        close_all_files(state);
+        // Removed while it is still open and locked, so no other run can take
+        // it up between the closing and the removal.
         delete_scratch_file();
+        close_all_files(state);
     }
     return outcome;
 }

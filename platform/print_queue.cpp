@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +22,6 @@ namespace platform {
 namespace {
 
 constexpr std::string_view queue_prefix = "cups:";
-constexpr int longest_timeout_seconds = 3600;
 // A CUPS queue name is at most 127 bytes.
 constexpr std::size_t longest_queue_name = 127;
 
@@ -42,19 +40,6 @@ long long now_ms() {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// Waits until the descriptor is ready for `events` or the deadline passes;
-// false on the deadline.
-bool wait_ready(int fd, short events, long long deadline_ms) {
-    for (;;) {
-        const long long left = deadline_ms - now_ms();
-        if (left <= 0) return false;
-        pollfd p{fd, events, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000 * 1000)));
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return true;  // the read or write that follows says what is wrong
-    }
 }
 
 // A descriptor moved out of the way of 0-3, which the helper's are made from.
@@ -126,18 +111,8 @@ std::optional<std::string> parse_queue_destination(std::string_view text, QueueD
         else if (option == "form=pdf") parsed.form = QueueForm::pdf;
         else if (option == "paper=letter") parsed.paper = "letter";
         else if (option == "paper=a4" || option == "paper=A4") parsed.paper = "a4";
-        else if (option.starts_with("timeout=")) {
-            const std::string_view digits = option.substr(8);
-            int seconds = 0;
-            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
-            if (error != std::errc{} || end != digits.data() + digits.size() || seconds < 1 ||
-                seconds > longest_timeout_seconds)
-                return "the timeout of " + shown + " is a whole number of seconds from 1 to 3600";
-            parsed.timeout_seconds = seconds;
-        } else {
-            return "unknown option '" + std::string(option) + "' of " + shown +
-                   " (form=raw|pdf, paper=letter|a4, fit, timeout=SECONDS)";
-        }
+        else
+            return "unknown option '" + std::string(option) + "' of " + shown + " (form=raw|pdf, paper=letter|a4, fit)";
     }
     destination = parsed;
     return std::nullopt;
@@ -161,15 +136,15 @@ std::unique_ptr<PrinterDevice> make_printer(const std::string& destination, File
     return printer;
 }
 
-QueuePrinter::QueuePrinter(const std::string& destination, std::string helper)
+QueuePrinter::QueuePrinter(const std::string& destination, std::string helper, PrinterPatience patience)
     : problem_(parse_queue_destination(destination, destination_)), shown_(queue_shown_name(destination)),
-      helper_(std::move(helper)) {
+      helper_(std::move(helper)), patience_(patience) {
     ignore_write_signals();
 }
 
 QueuePrinter::~QueuePrinter() { abandon_job(); }
 
-void QueuePrinter::start_printout(std::string_view title) {
+void QueuePrinter::begin_printout(std::string_view title, int) {
     abandon_job();
     title_ = std::string(title);
     in_printout_ = true;
@@ -265,19 +240,17 @@ void QueuePrinter::start_job(int location) {
 // The time limit runs afresh whenever the helper takes some of the bytes: a
 // long printout may take long, a service that takes nothing may not.
 void QueuePrinter::write_job(std::string_view bytes, int location) {
-    long long deadline = now_ms() + destination_.timeout_seconds * 1000LL;
     while (!bytes.empty()) {
         const ssize_t written = ::write(data_fd_, bytes.data(), bytes.size());
         if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
-            deadline = now_ms() + destination_.timeout_seconds * 1000LL;
             continue;
         }
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
-            if (wait_ready(data_fd_, POLLOUT, deadline)) continue;
+            if (wait_ready(data_fd_, POLLOUT)) continue;
             fail_job(error::device_timeout, location,
-                     "the print service did not answer in " + std::to_string(destination_.timeout_seconds) + " seconds");
+                     "the print service did not answer in " + seconds_text(patience_.limit));
         }
         // The helper has gone (EPIPE): its answer says why.
         const int saved = written < 0 ? errno : EIO;
@@ -288,7 +261,6 @@ void QueuePrinter::write_job(std::string_view bytes, int location) {
 
 std::string QueuePrinter::collect_answer(int location) {
     std::string answer;
-    long long deadline = now_ms() + destination_.timeout_seconds * 1000LL;
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(answer_fd_, buffer, sizeof buffer);
@@ -299,10 +271,10 @@ std::string QueuePrinter::collect_answer(int location) {
         }
         if (got == 0) break;
         if (errno == EINTR) continue;
-        if (errno == EAGAIN && wait_ready(answer_fd_, POLLIN, deadline)) continue;
+        if (errno == EAGAIN && wait_ready(answer_fd_, POLLIN)) continue;
         if (errno == EAGAIN)
             fail_job(error::device_timeout, location,
-                     "the print service did not answer in " + std::to_string(destination_.timeout_seconds) + " seconds");
+                     "the print service did not answer in " + seconds_text(patience_.limit));
         break;
     }
     // The answer is complete; the helper ends at once, or is ended.
@@ -331,6 +303,36 @@ std::string QueuePrinter::collect_answer(int location) {
     if (ended > 0 && WIFSIGNALED(status)) how += " (signal " + std::to_string(WTERMSIG(status)) + ")";
     else if (ended > 0 && WIFEXITED(status)) how += " (status " + std::to_string(WEXITSTATUS(status)) + ")";
     fail_job(error::device_io_error, location, how);
+}
+
+bool QueuePrinter::wait_ready(int fd, short events) {
+    const long long since = now_ms();
+    const long long notice = patience_.notice.count(), limit = patience_.limit.count();
+    bool told = false;
+    const auto untell = [&] {
+        if (told && watcher_) watcher_("");
+    };
+    for (;;) {
+        const long long waited = now_ms() - since;
+        if (waited >= limit) {
+            untell();
+            return false;
+        }
+        if (!told && waited >= notice) {
+            told = true;
+            if (watcher_)
+                watcher_("The print queue " + shown_ + " is not answering; waiting up to " +
+                         seconds_text(patience_.limit) + ".");
+        }
+        const long long next = told || notice >= limit ? limit : notice;
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::clamp(next - waited, 1LL, 1000LL)));
+        // A failed poll is left to the read or write that follows to say.
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
+            untell();
+            return true;
+        }
+    }
 }
 
 void QueuePrinter::abandon_job() noexcept {

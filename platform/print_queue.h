@@ -14,7 +14,8 @@
 //
 // What the service refuses is a printer failure (see printer_device.h), with
 // the service's own words as the failure's reason:
-//   24 Device timeout  the service cannot be reached, or does not answer in time
+//   24 Device timeout  the service cannot be reached, or does not answer within the
+//                      printer's time limit (QUORVEL_PRINTER_TIMEOUT)
 //   64 Bad file name   no such queue, or no default queue
 //   25 Device fault    the queue is stopped, does not accept jobs, or refused the job
 //   27 Out of paper    the queue is stopped for want of paper; no room to hold the job
@@ -41,7 +42,6 @@ struct QueueDestination {
     QueueForm form = QueueForm::automatic;
     std::string paper;  // "letter" or "a4"; empty: the queue's default media
     bool fit = false;
-    int timeout_seconds = 60;  // the longest wait for the service at any one point
     bool operator==(const QueueDestination&) const = default;
 };
 
@@ -49,7 +49,7 @@ struct QueueDestination {
 bool is_queue_destination(std::string_view destination);
 
 // Reads a "cups:" destination; a message naming what is wrong, if anything.
-// Options, separated by commas: form=raw|pdf, paper=letter|a4, fit, timeout=SECONDS.
+// Options, separated by commas: form=raw|pdf, paper=letter|a4, fit.
 std::optional<std::string> parse_queue_destination(std::string_view text, QueueDestination& destination);
 
 // The words quorvel-print answers with, one line on its standard output:
@@ -82,19 +82,22 @@ class QueuePrinter : public PrinterDevice {
 public:
     // `destination` is a "cups:" destination; one that does not parse fails
     // at its first printed byte as a bad file name. `helper` is the path of
-    // quorvel-print.
-    QueuePrinter(const std::string& destination, std::string helper);
+    // quorvel-print. The service may keep the work waiting, at any one point,
+    // for the patience's notice time before the watcher is told that it is
+    // not answering, and for its limit before the printout fails.
+    QueuePrinter(const std::string& destination, std::string helper, PrinterPatience patience = printer_patience());
     QueuePrinter(const QueuePrinter&) = delete;
     QueuePrinter& operator=(const QueuePrinter&) = delete;
     ~QueuePrinter() override;
 
+    // A printout still on is abandoned: its job is never sent.
+    void begin_printout(std::string_view title, int location) override;
     void send(std::string_view bytes, int location) override;
-    // A printout not ended is abandoned: its job is never sent.
-    void start_printout(std::string_view title) override;
     // Sends the job, waiting for the service's answer; throws Failure when it
     // refuses. A printout that printed nothing makes no job.
     void end_printout(int location) override;
-    void abandon_printout() override { abandon_job(); }
+    void abandon_printout(int) override { abandon_job(); }
+    void watch_stalls(StallWatcher watcher) override { watcher_ = std::move(watcher); }
 
     // The id of the last job sent ("office-42"); empty before the first.
     const std::string& last_job() const { return last_job_; }
@@ -105,12 +108,17 @@ private:
     void abandon_job() noexcept;
     // The helper's answer once it has ended; throws the failure it names.
     std::string collect_answer(int location);
+    // Waits until the descriptor is ready for `events`, telling the watcher
+    // when the wait is long; false when the limit passes first.
+    bool wait_ready(int fd, short events);
     [[noreturn]] void fail_job(int number, int location, const std::string& reason);
 
     QueueDestination destination_;
     std::optional<std::string> problem_;  // what is wrong with the destination
     std::string shown_;                   // its name in messages
     std::string helper_;
+    PrinterPatience patience_;
+    StallWatcher watcher_;
     std::string title_;
     bool in_printout_ = false;
     std::string held_;  // bytes waiting for the next job

@@ -6,6 +6,7 @@
 #include "engine/text_source.h"
 #include "platform/directory.h"
 #include "platform/installed_files.h"  // readable_file
+#include "values/cp437.h"
 
 namespace shell {
 
@@ -87,9 +88,10 @@ Step print_instructions(Program& program) {
     console.move_cursor(20, 28);
     console.write_text("Press S to stop printout.");
     arm_trap(program, instruction_trap());
-    // Both documents are one printout, ended also when S stops it: what was
-    // printed stays printed.
-    program.printer.start_printout(instruction_document);
+    // Both documents are one printout (a spooler reading the printer gets
+    // them as one job), ended also when S stops it: what was printed stays
+    // printed.
+    program.printer.begin_printout(instruction_document);
     const CopyEnd first =
         copy_document(program, instruction_document, location_open_instructions, location_read_instructions);
     close_all_files(program);
@@ -111,7 +113,12 @@ Step printer_trouble_screen(Program& program) {
         console.write_text(line);
         console.end_line();
     }
-    show_what_was_said(program, 7);
+    if (!program.failure_said.empty()) {
+        // What the print service said, below the text.
+        console.move_cursor(7, 1);
+        console.write_text(values::utf8_to_cp437(program.failure_said).substr(0, 3 * screen::screen_columns));
+        program.failure_said.clear();
+    }
     console.read_key();  // any key continues, not only ENTER
     return Step::restart_program;
 }

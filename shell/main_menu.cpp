@@ -32,9 +32,11 @@ Step main_menu(Program& program) {
     screen::Console& console = program.console;
     arm_trap(program, general_trap());
     close_all_files(program);
-    program.printer.abandon_printout();  // one that a failure cut short is not sent
-    // Ends any condensed printing a report left on; a printer that refuses the
-    // byte lands on the general error screen, and the menu is entered again.
+    // A printout that a failure cut short is over, and the printer let go (a
+    // print queue never gets it).
+    program.printer.abandon_printout();
+    // Ends any condensed printing a report left on. Sent outside a printout,
+    // the byte goes ahead of the next printout's first byte.
     program.printer.normal_pitch();
     console.set_colours(program.scheme.normal_fg, program.scheme.normal_bg);
     console.clear_screen();

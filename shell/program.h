@@ -43,8 +43,8 @@ struct Program {
     // current directory has no readable copy; none in a bare Program.
     std::optional<std::string> installed_documents;
     ErrorTrap trap;
-    // What the print service said of the failure being recovered from, for
-    // the error screen that follows; empty for any other failure.
+    // What the print service said of the failure that ended the instructions,
+    // for the printer-trouble screen; empty for any other failure.
     std::string failure_said;
 
     // How long each pass of the title animation waits for a key, in

@@ -110,7 +110,8 @@ TEST(BatchAttacks, TheBooksAreNeverWrittenAndNothingHangs) {
              fs::remove("11-11.TRN");
              link_to("11-11.TRN", "DANGLING.PRN");
          },
-         {"--report", "ATTACK", "--printer", "DANGLING.PRN"}, {}, run_time_failure, {bad_name}},
+         {"--report", "ATTACK", "--printer", "DANGLING.PRN"}, {}, run_time_failure,
+         {"cannot open DANGLING.PRN: the same file as 11-11.TRN"}},
         // A printer under the name of books not yet there: refused, and the
         // file made for it taken away again.
         {"--printer named as books that are not there", [] {},
@@ -119,10 +120,12 @@ TEST(BatchAttacks, TheBooksAreNeverWrittenAndNothingHangs) {
         {"QUORVEL_PRINTER named as books that are not there", [] {}, {"--report", "ATTACK"},
          with_environment("QUORVEL_PRINTER=09-11.TRN"), run_time_failure, {"cannot open 09-11.TRN", "ledger file"},
          nullptr, "09-11.TRN"},
-        // Inputs and outputs that would block for ever: refused at once.
+        // Inputs and outputs that would block for ever: refused at once, or
+        // waited for as a printer not ready up to the time limit.
         {"--printer a FIFO that no one reads", [] { fifo("PIPE.PRN"); },
-         {"--report", "ATTACK", "--printer", "PIPE.PRN"}, {}, run_time_failure,
-         {platform::error_name(platform::error::device_timeout)}},
+         {"--report", "ATTACK", "--printer", "PIPE.PRN"}, with_environment("QUORVEL_PRINTER_TIMEOUT=0.5"),
+         run_time_failure, {"cannot open PIPE.PRN: nothing read it for 0.5 seconds",
+                            platform::error_name(platform::error::device_timeout)}},
         {"--pdf a FIFO", [] { fifo("PIPE.PDF"); },
          {"--report", "ATTACK", "--printer", "OUT.PRN", "--pdf", "PIPE.PDF"}, {}, refused,
          {"PIPE.PDF", "not a regular file"}},

@@ -73,7 +73,8 @@ TEST_F(BatchFaults, APrinterThatRefusesBytesEndsTheRunAsARunTimeFailure) {
         int error_number;
     } cases[] = {
         {"/dev/full", platform::error::out_of_paper},
-        // A pipe that no one reads: refused at once rather than waited on for ever.
+        // A pipe that no one reads: waited for as a printer not ready, for the
+        // time limit set below, never for ever.
         {(dir.path() / "PRINTER.FIFO").string(), platform::error::device_timeout},
         {(dir.path() / "PRINTER.DIR").string(), platform::error::bad_file_name},
         {(dir.path() / "NO-SUCH-DIR" / "LPT1.PRN").string(), platform::error::path_not_found},
@@ -83,7 +84,7 @@ TEST_F(BatchFaults, APrinterThatRefusesBytesEndsTheRunAsARunTimeFailure) {
     for (const auto& c : cases) {
         fs::remove(dir.path() / "LEDGTEMP.DAT");
         RunOptions options;
-        options.environment = {"QUORVEL_PRINTER=" + c.destination};
+        options.environment = {"QUORVEL_PRINTER=" + c.destination, "QUORVEL_PRINTER_TIMEOUT=0.5"};
         const RunResult r = hardening::run_program({"run", "--ledger", "11-11", "--report", "FAULTS"}, options);
         expect_failure(r, c.error_number, c.destination);
         EXPECT_TRUE(dir.exists("LEDGTEMP.DAT")) << c.destination;
@@ -93,15 +94,18 @@ TEST_F(BatchFaults, APrinterThatRefusesBytesEndsTheRunAsARunTimeFailure) {
     }
 }
 
-// --printer empties its file before the run; a path that cannot be opened
-// stops the run before any ledger file is opened.
+// --printer empties its file when the printout begins, once the scratch file
+// is the run's own; a path that cannot be opened stops the run before any
+// balance is computed: the scratch file is left empty.
 TEST_F(BatchFaults, APrinterFileThatCannotBeEmptiedFailsBeforeTheRun) {
     const RunResult r = run((dir.path() / "NO-SUCH-DIR" / "LPT1.PRN").string());
-    expect_failure(r, platform::error::file_not_found, "missing directory");
-    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
+    expect_failure(r, platform::error::path_not_found, "missing directory");
+    EXPECT_NE(r.err.find("cannot open " + (dir.path() / "NO-SUCH-DIR" / "LPT1.PRN").string()), std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.read("LEDGTEMP.DAT"), "");
 }
 
-// A printer file that may not be written stops the run before it starts.
+// A printer file that may not be written stops the run before any balance is computed.
 // Root writes through permission bits, so as root the program runs as nobody,
 // in a directory nobody may write: only the printer file's bits refuse.
 TEST_F(BatchFaults, APrinterFileWithoutWritePermission) {
@@ -110,8 +114,10 @@ TEST_F(BatchFaults, APrinterFileWithoutWritePermission) {
     fs::permissions(dir.path() / "LPT1.PRN", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     RunOptions options;
     options.as_nobody = true;
-    expect_failure(run("LPT1.PRN", options), platform::error::permission_denied, "read-only printer file");
-    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT")) << "the run started";
+    const RunResult r = run("LPT1.PRN", options);
+    expect_failure(r, platform::error::permission_denied, "read-only printer file");
+    EXPECT_NE(r.err.find("cannot open LPT1.PRN"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("LEDGTEMP.DAT"), "") << "the balances were computed";
     EXPECT_EQ(dir.read("LPT1.PRN"), "");
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 #include "tests/support/temp_dir.h"
@@ -27,11 +28,11 @@ TEST(QueueDestination, ReadsQueueAndOptions) {
         QueueDestination expected;
     } good[] = {
         {"cups:", {}},
-        {"cups:office", {"office", QueueForm::automatic, "", false, 60}},
-        {"cups:office?", {"office", QueueForm::automatic, "", false, 60}},
-        {"cups:?form=raw", {"", QueueForm::raw, "", false, 60}},
-        {"cups:Office_2.b-c@host?form=pdf,paper=a4,fit,timeout=5", {"Office_2.b-c@host", QueueForm::pdf, "a4", true, 5}},
-        {"cups:office?paper=A4,paper=letter", {"office", QueueForm::automatic, "letter", false, 60}},
+        {"cups:office", {"office", QueueForm::automatic, "", false}},
+        {"cups:office?", {"office", QueueForm::automatic, "", false}},
+        {"cups:?form=raw", {"", QueueForm::raw, "", false}},
+        {"cups:Office_2.b-c@host?form=pdf,paper=a4,fit", {"Office_2.b-c@host", QueueForm::pdf, "a4", true}},
+        {"cups:office?paper=A4,,paper=letter", {"office", QueueForm::automatic, "letter", false}},
     };
     for (const auto& c : good) {
         QueueDestination read;
@@ -43,9 +44,8 @@ TEST(QueueDestination, ReadsQueueAndOptions) {
         const char* named;
     } bad[] = {
         {"cups:my office", "queue name"},   {"cups:a/b", "queue name"},       {"cups:a#b", "queue name"},
-        {"cups:a\tb", "queue name"},        {"cups:raw?paper=b5", "'paper=b5'"}, {"cups:raw?timeout=0", "timeout"},
-        {"cups:raw?timeout=5s", "timeout"}, {"cups:raw?timeout=99999", "timeout"}, {"cups:raw?bogus", "'bogus'"},
-        {"cups:raw?form=ps", "'form=ps'"},  {"./cups:raw", "not a print queue"},
+        {"cups:a\tb", "queue name"},        {"cups:raw?paper=b5", "'paper=b5'"}, {"cups:raw?timeout=5", "'timeout=5'"},
+        {"cups:raw?bogus", "'bogus'"},      {"cups:raw?form=ps", "'form=ps'"},  {"./cups:raw", "not a print queue"},
     };
     for (const auto& c : bad) {
         QueueDestination read;
@@ -135,7 +135,7 @@ std::optional<platform::Failure> failure_of(const std::function<void()>& calls) 
 TEST(QueuePrinter, OnePrintoutIsOneJob) {
     FakeHelper helper;
     QueuePrinter printer("cups:raw?paper=a4,fit", helper.path);
-    printer.start_printout("BALANCE.REP 11-11");
+    printer.begin_printout("BALANCE.REP 11-11", 558);
     printer.send("HEADING\r\n", 551);
     printer.send("\f\r\n", 554);
     EXPECT_EQ(helper.jobs(), 0);  // nothing is sent before the printout ends
@@ -146,7 +146,7 @@ TEST(QueuePrinter, OnePrintoutIsOneJob) {
     EXPECT_EQ(helper.dir.read("job0.args"),
               "--queue\nraw\n--title\nBALANCE.REP 11-11\n--form\nauto\n--paper\na4\n--fit\n");
 
-    printer.start_printout("INSTRUCT.DOC");
+    printer.begin_printout("INSTRUCT.DOC", 558);
     printer.send("LINE\r\n", 552);
     printer.end_printout(557);
     EXPECT_EQ(printer.last_job(), "raw-1");
@@ -159,13 +159,13 @@ TEST(QueuePrinter, BytesBetweenPrintoutsGoWithTheNext) {
     FakeHelper helper;
     QueuePrinter printer("cups:", helper.path);
     printer.send("\x12", 556);
-    printer.start_printout("EMPTY.REP 11-11");
+    printer.begin_printout("EMPTY.REP 11-11", 558);
     printer.send("\x0f", 555);
     printer.end_printout(557);
     printer.send("\x12", 556);
     EXPECT_EQ(helper.jobs(), 0);
     EXPECT_EQ(printer.last_job(), "");
-    printer.start_printout("BALANCE.REP 11-11");
+    printer.begin_printout("BALANCE.REP 11-11", 558);
     printer.send("X", 551);
     printer.end_printout(557);
     EXPECT_EQ(helper.jobs(), 1);
@@ -179,50 +179,55 @@ TEST(QueuePrinter, AnUnendedPrintoutIsNeverSent) {
     {
         QueuePrinter printer("cups:raw", helper.path);
         printer.send("\x12", 556);
-        printer.start_printout("BALANCE.REP 11-11");
+        printer.begin_printout("BALANCE.REP 11-11", 558);
         printer.send("HALF A REPORT", 551);
-        printer.start_printout("INCOME.REP 11-11");
+        printer.begin_printout("INCOME.REP 11-11", 558);
         printer.send("WHOLE", 551);
         printer.end_printout(557);
         EXPECT_EQ(helper.dir.read("job0.bytes"), "\x12WHOLE");
         // Given up by the menu after a failure: the menu's byte waits for the next.
-        printer.start_printout("TRIAL.REP 11-11");
+        printer.begin_printout("TRIAL.REP 11-11", 558);
         printer.send("HALF AGAIN", 551);
-        printer.abandon_printout();
+        printer.abandon_printout(557);
         printer.send("\x12", 556);
-        printer.start_printout("INCOME.REP 11-11");
+        printer.begin_printout("INCOME.REP 11-11", 558);
         printer.send("NEXT", 551);
         printer.end_printout(557);
         EXPECT_EQ(helper.dir.read("job1.bytes"), "\x12NEXT");
-        printer.start_printout("TRIAL.REP 11-11");
+        printer.begin_printout("TRIAL.REP 11-11", 558);
         printer.send("GONE WITH THE PROGRAM", 551);
     }
     EXPECT_EQ(helper.jobs(), 2);
 }
 
 // What the helper answers, or fails to, is a printer failure with its words;
-// a helper that does not answer is given up within the time limit.
+// a helper that does not answer is said not to answer after the notice time
+// and given up at the time limit, whether it is the bytes (a printout larger
+// than a pipe holds) or the answer it keeps waiting.
 TEST(QueuePrinter, RefusalsAreFailuresWithTheServiceWords) {
     const struct {
         const char* mode;
-        const char* destination;
         std::size_t bytes;
         int number;
         const char* reason;
+        bool noticed;
     } cases[] = {
-        {"refuse", "cups:raw", 10, platform::error::device_fault, "the queue raw is stopped: Paused"},
-        {"refuse", "cups:raw", 1 << 20, platform::error::device_fault, "the queue raw is stopped: Paused"},
-        {"silent", "cups:raw", 10, platform::error::device_io_error, "ended without an answer (status 5)"},
-        {"hang", "cups:raw?timeout=1", 10, platform::error::device_timeout, "did not answer in 1 seconds"},
-        {"hang", "cups:raw?timeout=1", 1 << 20, platform::error::device_timeout, "did not answer in 1 seconds"},
+        {"refuse", 10, platform::error::device_fault, "the queue raw is stopped: Paused", false},
+        {"refuse", 1 << 20, platform::error::device_fault, "the queue raw is stopped: Paused", false},
+        {"silent", 10, platform::error::device_io_error, "ended without an answer (status 5)", false},
+        {"hang", 10, platform::error::device_timeout, "the print service did not answer in 1 second", true},
+        {"hang", 1 << 20, platform::error::device_timeout, "the print service did not answer in 1 second", true},
     };
     for (const auto& c : cases) {
         FakeHelper helper;
         helper.dir.write("mode", c.mode);
-        QueuePrinter printer(c.destination, helper.path);
+        QueuePrinter printer("cups:raw", helper.path,
+                             platform::PrinterPatience{std::chrono::milliseconds(200), std::chrono::milliseconds(1000)});
+        std::vector<std::string> notices;
+        printer.watch_stalls([&](const std::string& notice) { notices.push_back(notice); });
         const auto started = std::chrono::steady_clock::now();
         const auto failure = failure_of([&] {
-            printer.start_printout("BALANCE.REP 11-11");
+            printer.begin_printout("BALANCE.REP 11-11", 558);
             printer.send(std::string(c.bytes, 'x'), 551);
             printer.end_printout(557);
         });
@@ -232,10 +237,15 @@ TEST(QueuePrinter, RefusalsAreFailuresWithTheServiceWords) {
         EXPECT_NE(failure->reason.find(c.reason), std::string::npos) << failure->reason;
         EXPECT_TRUE(failure->reason_on_screen);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.mode;
+        if (c.noticed)
+            EXPECT_EQ(notices, (std::vector<std::string>{
+                                   "The print queue cups:raw is not answering; waiting up to 1 second.", ""}));
+        else
+            EXPECT_TRUE(notices.empty()) << notices.front();
         EXPECT_EQ(helper.jobs(), 0);
         // The printer is usable again once the queue is.
         helper.dir.write("mode", "");
-        printer.start_printout("BALANCE.REP 11-11");
+        printer.begin_printout("BALANCE.REP 11-11", 558);
         printer.send("AGAIN", 551);
         printer.end_printout(557);
         EXPECT_EQ(helper.dir.read("job0.bytes"), "AGAIN") << c.mode;
@@ -247,14 +257,14 @@ TEST(QueuePrinter, RefusalsAreFailuresWithTheServiceWords) {
 TEST(QueuePrinter, NoQueueNoHelper) {
     FakeHelper helper;
     QueuePrinter bad("cups:raw?paper=b5", helper.path);
-    bad.start_printout("BALANCE.REP 11-11");
+    bad.begin_printout("BALANCE.REP 11-11", 558);
     auto failure = failure_of([&] { bad.send("X", 551); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->error_number, platform::error::bad_file_name);
     EXPECT_EQ(failure->error_location, 551);
 
     QueuePrinter missing("cups:raw", (helper.dir.path() / "no-such-program").string());
-    missing.start_printout("BALANCE.REP 11-11");
+    missing.begin_printout("BALANCE.REP 11-11", 558);
     failure = failure_of([&] { missing.send("X", 551); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->error_number, platform::error::device_io_error);

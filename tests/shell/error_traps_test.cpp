@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <new>
 #include <utility>
 
+#include "platform/printer_device.h"
 #include "screen/key_text.h"
 #include "shell/instructions.h"
+#include "values/number_text.h"
 #include "shell/report_dialog.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -45,6 +48,47 @@ TEST(ErrorScreen, RowsAndBeeps) {
     EXPECT_EQ(f.device.keys_left(), 0u);
 }
 
+// A failure that names a file (the printer, a book) has the file and the
+// system's reason on row 8, below the error text, which stays as it is; a long
+// one is cut to three rows; one that names no file leaves the row empty.
+TEST(ErrorScreen, NamesTheFileAndTheReasonOnARowOfItsOwn) {
+    platform::FilePrinter printer("NO-DIR/x.prn", platform::FilePrinter::Mode::append);
+    platform::Failure printer_failure(0, 0);
+    try {
+        printer.send("\x12", 551);
+    } catch (const platform::Failure& failure) {
+        printer_failure = failure;
+    }
+    platform::Failure long_name(platform::error::path_not_found, 551);
+    long_name.operation = "open";
+    long_name.file = std::string(300, 'd') + "/LPT1.PRN";
+    long_name.system_error = ENOENT;
+    const struct {
+        platform::Failure failure;
+        std::vector<std::string> rows;  // 8 and on
+    } cases[] = {
+        {printer_failure, {"cannot open NO-DIR/x.prn: No such file or directory", ""}},
+        {long_name, {"cannot open " + std::string(68, 'd'), std::string(80, 'd'), std::string(77, 'd') + "...", ""}},
+        {platform::Failure(platform::error::overflow, 540), {""}},
+    };
+    for (const auto& c : cases) {
+        ProgramFixture f;
+        f.keys({screen::enter_key});
+        EXPECT_EQ(shell::recover(f.program, c.failure), Step::main_menu);
+        EXPECT_TRUE(f.row(2).starts_with("Error" + values::format_number(c.failure.error_number) + " has occurred in" +
+                                         values::format_number(c.failure.error_location) + ". Perhaps"))
+            << f.row(2);
+        EXPECT_EQ(f.row(6).substr(0, 53), "Please call technical support if you need assistance.");
+        EXPECT_EQ(f.row(7), std::string(80, ' '));
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            std::string row = f.row(8 + static_cast<int>(i));
+            row.erase(row.find_last_not_of(' ') + 1);
+            EXPECT_EQ(row, c.rows[i]) << "row " << 8 + i;
+        }
+        EXPECT_EQ(f.row(24).substr(28, 24), "Press ENTER to continue.");
+    }
+}
+
 // Each trap's handler does its part and names its resume step.
 TEST(ErrorTraps, HandlersAndResumeSteps) {
     const struct {
@@ -79,38 +123,46 @@ TEST(ErrorTraps, HandlersAndResumeSteps) {
 }
 
 // What a print service said of its refusal stands under the general error
-// screen's text (row 8) and the printer-trouble screen's (row 7), once; a
-// failure that the service did not explain shows nothing more.
+// screen's text (row 8) with the queue, as any failure's cause, and under the
+// printer-trouble screen's (row 7), once; there a failure the service did not
+// explain shows nothing more.
 TEST(ErrorScreen, ThePrintServiceWords) {
-    platform::Failure said(platform::error::device_fault, 557);
+    platform::Failure said(platform::error::device_fault, 559);
+    said.operation = "print to";
+    said.file = "cups:office";
     said.reason = "the queue office is stopped: Paper jam";
     said.reason_on_screen = true;
-    platform::Failure unsaid(platform::error::device_fault, 557);
-    unsaid.reason = "a reason for standard error only";
+    platform::Failure unsaid(platform::error::device_fault, 552);
+    unsaid.operation = "write";
+    unsaid.file = "LPT1.PRN";
+    unsaid.system_error = EIO;
     const struct {
         shell::ErrorTrap trap;
         Step resume;
         int row;
-    } screens[] = {
-        {shell::general_trap(), Step::main_menu, 8},
-        {shell::instruction_trap(), Step::printer_trouble_screen, 7},
+        const platform::Failure* failure;
+        const char* expected;
+    } cases[] = {
+        {shell::general_trap(), Step::main_menu, 8, &said,
+         "cannot print to cups:office: the queue office is stopped: Paper jam"},
+        {shell::instruction_trap(), Step::printer_trouble_screen, 7, &said,
+         "cannot print to cups:office: the queue office is stopped: Paper jam"},
+        {shell::instruction_trap(), Step::printer_trouble_screen, 7, &unsaid, ""},
     };
-    for (const auto& c : screens) {
-        for (const platform::Failure* failure : {&said, &unsaid}) {
-            ProgramFixture f;
-            f.keys({screen::enter_key});
-            shell::arm_trap(f.program, c.trap);
-            EXPECT_EQ(shell::recover(f.program, *failure), c.resume);
-            if (c.resume == Step::printer_trouble_screen) shell::printer_trouble_screen(f.program);
-            std::string row = f.row(c.row);
-            row.erase(row.find_last_not_of(' ') + 1);
-            EXPECT_EQ(row, failure->reason_on_screen ? failure->reason : "") << "row " << c.row;
-            EXPECT_EQ(f.program.failure_said, "");  // shown once, then forgotten
-        }
+    for (const auto& c : cases) {
+        ProgramFixture f;
+        f.keys({screen::enter_key});
+        shell::arm_trap(f.program, c.trap);
+        EXPECT_EQ(shell::recover(f.program, *c.failure), c.resume);
+        if (c.resume == Step::printer_trouble_screen) shell::printer_trouble_screen(f.program);
+        std::string row = f.row(c.row);
+        row.erase(row.find_last_not_of(' ') + 1);
+        EXPECT_EQ(row, c.expected) << "row " << c.row;
+        EXPECT_EQ(f.program.failure_said, "");  // shown once, then forgotten
     }
 }
 
-void failing_handler(shell::Program&, int, int) { platform::fail(platform::error::device_io_error, 999); }
+void failing_handler(shell::Program&, const platform::Failure&) { platform::fail(platform::error::device_io_error, 999); }
 
 // A handler that fails in its turn: the general error screen reports that
 // second failure, and the main menu follows.
@@ -127,13 +179,14 @@ TEST(ErrorTraps, FailingHandlerEndsOnTheGeneralErrorScreen) {
 // resume step; an exception that is not a failure leaves the loop.
 TEST(ErrorTraps, LoopCatchesOnlyFailures) {
     ProgramFixture f;
-    f.printer.refusals = 1;  // the menu's byte 18 fails once
+    f.program.report.ledger_name = "11-11";
+    f.program.report.report_file_name = "GONE.REP";  // the run fails at its report file
     f.keys({screen::enter_key});
     std::vector<Step> trail;
     f.program.step_observer = [&](Step step) { trail.push_back(step); };
-    EXPECT_THROW(shell::run_steps(f.program, Step::main_menu), test_support::ScriptExhausted);
-    EXPECT_EQ(trail, (std::vector<Step>{Step::main_menu, Step::main_menu}));
-    EXPECT_EQ(f.printer.printed, "\x12");
+    EXPECT_THROW(shell::run_steps(f.program, Step::run_report), test_support::ScriptExhausted);
+    EXPECT_EQ(trail, (std::vector<Step>{Step::run_report, Step::main_menu}));
+    EXPECT_FALSE(f.printer.in_printout);
     EXPECT_EQ(f.bytes(2).substr(26, 21), "QUORVEL REPORT SYSTEM");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A printer for tests: keeps every byte it accepts, each send apart too, and
-// can be told to refuse its next sends (out of paper), as a printer that is
-// switched off does.
+// the printouts begun (with their titles), ended and abandoned, and can be told to refuse its next sends (out
+// of paper), as a printer that is switched off does.
 
 #include <string>
 #include <string_view>
@@ -14,6 +14,16 @@ namespace test_support {
 
 class RecordingPrinter : public platform::PrinterDevice {
 public:
+    void begin_printout(std::string_view title, int) override {
+        ++printouts;
+        titles.emplace_back(title);
+        in_printout = true;
+    }
+    void end_printout(int) override { in_printout = false; }
+    void abandon_printout(int) override {
+        ++abandoned;
+        in_printout = false;
+    }
     void send(std::string_view bytes, int location) override {
         ++attempts;
         if (refusals > 0) {
@@ -28,6 +38,10 @@ public:
     std::vector<std::string> sends;  // the accepted sends, one by one
     int refusals = 0;                // this many sends from now on are refused
     int attempts = 0;                // sends tried, refused ones included
+    int printouts = 0;               // printouts begun
+    std::vector<std::string> titles; // the title of each, in order
+    int abandoned = 0;               // printouts ended as cut short by a failure
+    bool in_printout = false;        // begun and not yet ended
 };
 
 }  // namespace test_support

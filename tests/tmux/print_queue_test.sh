@@ -107,8 +107,8 @@ EOF
 }
 
 # A scheduler that is not running is a device timeout; one that does not
-# answer is given up at the destination's time limit; both say so, and the
-# next run once it is back prints.
+# answer is given up at the printer's time limit; both say so, and the next
+# run once it is back prints.
 scenario_scheduler_stopped_or_silent() {
     start_scheduler
     stop_scheduler
@@ -118,7 +118,9 @@ scenario_scheduler_stopped_or_silent() {
     run_scheduler
     kill -STOP "$scheduler_pid"
     local started=$SECONDS
-    batch -r BALANCE -p 'cups:raw?timeout=2' && fail "printed with a silent scheduler"
+    export QUORVEL_PRINTER_TIMEOUT=2
+    batch -r BALANCE -p cups:raw && fail "printed with a silent scheduler"
+    unset QUORVEL_PRINTER_TIMEOUT
     ((SECONDS - started < 15)) || fail "the time limit took $((SECONDS - started)) s"
     err_has "did not answer in 2 seconds; Device timeout (error 24 in"
     kill -CONT "$scheduler_pid"
@@ -180,7 +182,7 @@ scenario_failures_on_the_error_screen() {
     to_report_mode BALANCE
     send Y
     wait_for "Error 25  has occurred in" 30
-    [[ $(row 8) == "the queue raw is stopped: Paper jam"* ]] || fail "row 8: '$(row 8)'"
+    [[ $(row 8) == "cannot print to cups:raw: the queue raw is stopped: Paper jam"* ]] || fail "row 8: '$(row 8)'"
     send Enter
     wait_for "Print instructions"
     cupsenable raw
@@ -193,7 +195,7 @@ scenario_failures_on_the_error_screen() {
     to_report_mode INCOME
     send M
     wait_for "Error 24  has occurred in" 30
-    [[ $(row 8) == "cannot reach the print service at "* ]] || fail "row 8: '$(row 8)'"
+    [[ $(row 8) == "cannot print to cups:raw: cannot reach the print service at "* ]] || fail "row 8: '$(row 8)'"
     send Enter
     wait_for "Print instructions"
     run_scheduler
@@ -213,7 +215,8 @@ scenario_failures_on_the_error_screen() {
     wait_for "Press P to print instructions"
     send P
     wait_for "Something is preventing printout." 30
-    [[ $(row 7) == "the queue nope: The printer or class does not exist"* ]] || fail "row 7: '$(row 7)'"
+    [[ $(row 7) == "cannot print to cups:nope: the queue nope: The printer or class does not exist"* ]] ||
+        fail "row 7: '$(row 7)'"
     send Enter
     wait_for "Enter monitor type:"
     send m
