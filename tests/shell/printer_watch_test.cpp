@@ -97,8 +97,8 @@ TEST(PrinterWatch, APrinterNotRespondingIsShownOnRow25UntilItGoesOn) {
         watch.end_printout(559);
         if (resumer.joinable()) resumer.join();
 
-        const std::string notice = "The printer SPOOL is not responding; waiting up to " +
-                                   std::string(gives_up ? "1 second." : "10 seconds.");
+        const std::string notice = "The printer is not responding; waiting up to " +
+                                   std::string(gives_up ? "1 second" : "10 seconds") + ": SPOOL";
         const std::string centred = std::string((80 - notice.size()) / 2, ' ') + notice;
         bool shown = false;
         for (const std::string& row : device.shown) shown = shown || row.starts_with(centred);
