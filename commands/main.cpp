@@ -62,6 +62,10 @@ void print_help() {
         "Environment:\n"
         "  QUORVEL_PRINTER  the printer's destination, a file or a device, appended to\n"
         "                   (default: LPT1.PRN in the current directory)\n"
+        "  QUORVEL_PRINTER_NOTICE   seconds a printer may take nothing before it is\n"
+        "                   shown as not responding (default 3)\n"
+        "  QUORVEL_PRINTER_TIMEOUT  seconds after which a printer that takes nothing\n"
+        "                   fails with Device timeout, error 24 (default 120)\n"
         "\n"
         "Exit status: 0 the program was quit; 1 the terminal could not be used;\n"
         "2 a wrong argument, or no terminal. Each subcommand's --help gives its own.\n",

@@ -12,7 +12,7 @@ helpers=()
 end_helpers() {
     local p
     for p in "${helpers[@]}"; do kill "$p" 2>/dev/null || true; done
-    [[ -s $WORK/spool.reader ]] && kill "$(cat "$WORK/spool.reader")" 2>/dev/null
+    if [[ -s $WORK/spool.reader ]]; then kill "$(cat "$WORK/spool.reader")" 2>/dev/null || true; fi
     cleanup
 }
 trap end_helpers EXIT
