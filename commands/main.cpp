@@ -67,6 +67,10 @@ void print_help() {
         "                   of the print service: cups:QUEUE, cups: for the default\n"
         "                   queue, each printout one job (options after ?: form=raw|pdf,\n"
         "                   paper=letter|a4, fit; ./cups:x is a file)\n"
+        "  QUORVEL_PRINTER_NOTICE   seconds a printer may take nothing before it is\n"
+        "                   shown as not responding (default 3)\n"
+        "  QUORVEL_PRINTER_TIMEOUT  seconds after which a printer that takes nothing\n"
+        "                   fails with Device timeout, error 24 (default 120)\n"
         "\n"
         "Exit status: 0 the program was quit; 1 the terminal could not be used;\n"
         "2 a wrong argument, or no terminal. Each subcommand's --help gives its own.\n",

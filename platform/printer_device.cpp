@@ -166,8 +166,8 @@ public:
         if (!told_ && waited >= patience.notice) {
             told_ = true;
             if (printer_.watcher_)
-                printer_.watcher_("The printer " + printer_.path_ + " is not responding; waiting up to " +
-                                  seconds_text(patience.limit) + ".");
+                printer_.watcher_("The printer is not responding; waiting up to " + seconds_text(patience.limit) +
+                                  ": " + printer_.path_);
         }
         const auto next = told_ || patience.notice >= patience.limit ? patience.limit : patience.notice;
         const auto slice = std::clamp(next - waited, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));

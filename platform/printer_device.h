@@ -41,8 +41,8 @@
 
 namespace platform {
 
-// Told, with a line for the user ("The printer LPT1.PRN is not responding
-// ..."), when the printer has taken nothing for the notice time, and, with the
+// Told, with a line for the user ("The printer is not responding; waiting up
+// to 120 seconds: LPT1.PRN"), when the printer has taken nothing for the notice time, and, with the
 // empty text, when it takes bytes again or the wait ends in a failure.
 using StallWatcher = std::function<void(const std::string& notice)>;
 

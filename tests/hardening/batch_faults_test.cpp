@@ -15,12 +15,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
 #include "tests/hardening/fault_support.h"
+#include "tests/support/fifo_spooler.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -119,6 +122,76 @@ TEST_F(BatchFaults, APrinterFileWithoutWritePermission) {
     EXPECT_NE(r.err.find("cannot open LPT1.PRN"), std::string::npos) << r.err;
     EXPECT_EQ(dir.read("LEDGTEMP.DAT"), "") << "the balances were computed";
     EXPECT_EQ(dir.read("LPT1.PRN"), "");
+}
+
+// Whether a run holds an exclusive lock on `path`, as /proc/locks lists the
+// locks of every process (asking for the lock would race with the run's own).
+bool locked_by_a_run(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    std::string inode = ":";
+    inode.append(std::to_string(st.st_ino)).append(" ");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    return false;
+}
+
+// A FIFO that a spooler reads to its end, as the printer of the interactive
+// program ($QUORVEL_PRINTER, appended to) or as --printer (emptied first),
+// gets the whole printout byte for byte as one job: the same bytes a run alone
+// prints into a file.
+TEST_F(BatchFaults, AFifoPrinterWithASpoolerGetsThePrintoutWhole) {
+    ASSERT_EQ(run("ALONE.PRN").exit_status, finished);
+    const std::string alone = dir.read("ALONE.PRN");
+    ASSERT_FALSE(alone.empty());
+    ASSERT_EQ(mkfifo((dir.path() / "SPOOL").c_str(), 0644), 0);
+    for (const bool named : {false, true}) {
+        test_support::FifoSpooler spooler((dir.path() / "SPOOL").string());
+        RunOptions options;
+        options.environment = {"QUORVEL_PRINTER=SPOOL"};
+        const RunResult r = named ? run("SPOOL", options)
+                                  : hardening::run_program({"run", "--ledger", "11-11", "--report", "FAULTS"}, options);
+        EXPECT_EQ(r.exit_status, finished) << named << ": " << hardening::describe(r);
+        EXPECT_EQ(spooler.jobs(1, std::chrono::milliseconds(10000)), std::vector<std::string>{alone}) << named;
+    }
+}
+
+// Two runs in one folder: while one runs its report (here waiting for its
+// printer's spooler, the scratch file locked), a second is refused before it
+// writes anything, its printer file untouched and the scratch file left to
+// the first, whose printout is then byte for byte the one of a run alone.
+TEST_F(BatchFaults, ASecondRunInTheFolderIsRefusedWhileTheFirstRuns) {
+    ASSERT_EQ(run("ALONE.PRN").exit_status, finished);
+    const std::string alone = dir.read("ALONE.PRN");
+    ASSERT_EQ(mkfifo((dir.path() / "SPOOL").c_str(), 0644), 0);
+    dir.write("SECOND.PRN", "an earlier printout\r\n");
+    RunResult first;
+    std::thread first_run([&] {
+        RunOptions options;
+        options.environment = {"QUORVEL_PRINTER=SPOOL", "QUORVEL_PRINTER_TIMEOUT=30"};
+        first = hardening::run_program({"run", "--ledger", "11-11", "--report", "FAULTS"}, options);
+    });
+    // The first run has the scratch file and waits for a spooler to read its printer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!locked_by_a_run(dir.path() / "LEDGTEMP.DAT") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool held = locked_by_a_run(dir.path() / "LEDGTEMP.DAT");
+    const RunResult second = run("SECOND.PRN");
+    std::optional<test_support::FifoSpooler> spooler;
+    spooler.emplace((dir.path() / "SPOOL").string());
+    first_run.join();
+    ASSERT_TRUE(held) << "the first run never locked LEDGTEMP.DAT";
+    EXPECT_EQ(second.exit_status, run_time_failure) << hardening::describe(second);
+    EXPECT_TRUE(second.err.starts_with("quorvel run: run-time failure: cannot open LEDGTEMP.DAT: another run of the "
+                                       "program is using it for its report; File already open (error 55 in 103)"))
+        << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(dir.read("SECOND.PRN"), "an earlier printout\r\n");
+    EXPECT_EQ(first.exit_status, finished) << hardening::describe(first);
+    EXPECT_EQ(spooler->jobs(1, std::chrono::milliseconds(10000)), std::vector<std::string>{alone});
+    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
+    EXPECT_EQ(ledger(), before);
 }
 
 // A file size limit met while the scratch file is written is disk full: the

@@ -380,7 +380,7 @@ TEST(FilePrinter, APrinterNotReadyIsWaitedForUntilTheLimit) {
         EXPECT_GE(seconds_since(start), 0.5);
         EXPECT_LT(seconds_since(start), 5.0);
         EXPECT_EQ(notices.seen, (std::vector<std::string>{
-                                    "The printer SPOOL is not responding; waiting up to 0.5 seconds.", ""}));
+                                    "The printer is not responding; waiting up to 0.5 seconds: SPOOL", ""}));
     }
     std::optional<FifoSpooler> spooler;
     FilePrinter printer("SPOOL", FilePrinter::Mode::append, {milliseconds(100), milliseconds(10000)});
@@ -401,7 +401,7 @@ TEST(FilePrinter, APrinterNotReadyIsWaitedForUntilTheLimit) {
 // with Device timeout after the limit, keeping what it took.
 TEST(FilePrinter, SlowAndStalledSpoolers) {
     const std::string bytes = printout_of(1 << 20);
-    const std::string notice = "The printer SPOOL is not responding; waiting up to 1.5 seconds.";
+    const std::string notice = "The printer is not responding; waiting up to 1.5 seconds: SPOOL";
     const struct {
         const char* name;
         FifoSpooler::Pace pace;
