@@ -91,7 +91,7 @@ TEST(PrinterWatch, APrinterNotRespondingIsShownOnRow25UntilItGoesOn) {
                 std::this_thread::sleep_for(milliseconds(700));
                 spooler.resume();
             });
-        watch.begin_printout(558);
+        watch.begin_printout("", 558);
         if (gives_up) EXPECT_THROW(watch.send(bytes, 551), platform::Failure);
         else watch.send(bytes, 551);
         watch.end_printout(559);
