@@ -187,6 +187,8 @@ TEST(ErrorTraps, LoopCatchesOnlyFailures) {
     EXPECT_THROW(shell::run_steps(f.program, Step::run_report), test_support::ScriptExhausted);
     EXPECT_EQ(trail, (std::vector<Step>{Step::run_report, Step::main_menu}));
     EXPECT_FALSE(f.printer.in_printout);
+    EXPECT_EQ(f.printer.titles, (std::vector<std::string>{"GONE.REP 11-11"}));
+    EXPECT_EQ(f.printer.abandoned, 1);  // the failed run's printout is never ended whole
     EXPECT_EQ(f.bytes(2).substr(26, 21), "QUORVEL REPORT SYSTEM");
 }
 

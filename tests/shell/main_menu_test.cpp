@@ -68,6 +68,7 @@ TEST(MainMenu, EntryDrawsTheWholeMenu) {
         EXPECT_EQ(f.program.trap, shell::general_trap());
         EXPECT_FALSE(f.program.document.is_open());
         EXPECT_FALSE(f.printer.in_printout);
+        EXPECT_EQ(f.printer.abandoned, 1);  // left on by a failure: cut short, not whole
         EXPECT_EQ(f.printer.attempts, 0);
         EXPECT_EQ(f.program.printer.held_bytes(), "\x12");
         EXPECT_EQ(f.row(1), "╔" + repeat("═", 78) + "╗");
