@@ -130,6 +130,13 @@ std::optional<platform::Failure> failure_of(const std::function<void()>& calls) 
     return std::nullopt;
 }
 
+// One whole printout: begun, its bytes sent in one go, ended.
+void print_whole(QueuePrinter& printer, const char* title, std::string_view bytes) {
+    printer.begin_printout(title, 558);
+    printer.send(bytes, 551);
+    printer.end_printout(557);
+}
+
 // One printout is one job, with its title and the destination's options; the
 // job id is kept.
 TEST(QueuePrinter, OnePrintoutIsOneJob) {
@@ -146,9 +153,7 @@ TEST(QueuePrinter, OnePrintoutIsOneJob) {
     EXPECT_EQ(helper.dir.read("job0.args"),
               "--queue\nraw\n--title\nBALANCE.REP 11-11\n--form\nauto\n--paper\na4\n--fit\n");
 
-    printer.begin_printout("INSTRUCT.DOC", 558);
-    printer.send("LINE\r\n", 552);
-    printer.end_printout(557);
+    print_whole(printer, "INSTRUCT.DOC", "LINE\r\n");
     EXPECT_EQ(printer.last_job(), "raw-1");
     EXPECT_EQ(helper.dir.read("job1.bytes"), "LINE\r\n");
 }
@@ -159,15 +164,11 @@ TEST(QueuePrinter, BytesBetweenPrintoutsGoWithTheNext) {
     FakeHelper helper;
     QueuePrinter printer("cups:", helper.path);
     printer.send("\x12", 556);
-    printer.begin_printout("EMPTY.REP 11-11", 558);
-    printer.send("\x0f", 555);
-    printer.end_printout(557);
+    print_whole(printer, "EMPTY.REP 11-11", "\x0f");
     printer.send("\x12", 556);
     EXPECT_EQ(helper.jobs(), 0);
     EXPECT_EQ(printer.last_job(), "");
-    printer.begin_printout("BALANCE.REP 11-11", 558);
-    printer.send("X", 551);
-    printer.end_printout(557);
+    print_whole(printer, "BALANCE.REP 11-11", "X");
     EXPECT_EQ(helper.jobs(), 1);
     EXPECT_EQ(helper.dir.read("job0.bytes"), "\x12\x0f\x12X");
 }
@@ -181,18 +182,14 @@ TEST(QueuePrinter, AnUnendedPrintoutIsNeverSent) {
         printer.send("\x12", 556);
         printer.begin_printout("BALANCE.REP 11-11", 558);
         printer.send("HALF A REPORT", 551);
-        printer.begin_printout("INCOME.REP 11-11", 558);
-        printer.send("WHOLE", 551);
-        printer.end_printout(557);
+        print_whole(printer, "INCOME.REP 11-11", "WHOLE");
         EXPECT_EQ(helper.dir.read("job0.bytes"), "\x12WHOLE");
         // Given up by the menu after a failure: the menu's byte waits for the next.
         printer.begin_printout("TRIAL.REP 11-11", 558);
         printer.send("HALF AGAIN", 551);
         printer.abandon_printout(557);
         printer.send("\x12", 556);
-        printer.begin_printout("INCOME.REP 11-11", 558);
-        printer.send("NEXT", 551);
-        printer.end_printout(557);
+        print_whole(printer, "INCOME.REP 11-11", "NEXT");
         EXPECT_EQ(helper.dir.read("job1.bytes"), "\x12NEXT");
         printer.begin_printout("TRIAL.REP 11-11", 558);
         printer.send("GONE WITH THE PROGRAM", 551);
@@ -245,9 +242,7 @@ TEST(QueuePrinter, RefusalsAreFailuresWithTheServiceWords) {
         EXPECT_EQ(helper.jobs(), 0);
         // The printer is usable again once the queue is.
         helper.dir.write("mode", "");
-        printer.begin_printout("BALANCE.REP 11-11", 558);
-        printer.send("AGAIN", 551);
-        printer.end_printout(557);
+        print_whole(printer, "BALANCE.REP 11-11", "AGAIN");
         EXPECT_EQ(helper.dir.read("job0.bytes"), "AGAIN") << c.mode;
     }
 }

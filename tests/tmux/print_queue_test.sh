@@ -12,6 +12,12 @@ cd "$WORK"
 without_time() { LC_ALL=C sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/hh:mm:ss/g'; }
 # The words of a text, one a line.
 words() { tr -s ' \t\f\r\n' '\n\n\n\n\n' | grep -v '^$' | without_time; }
+quit_quorvel() {
+    send q
+    wait_for "Press ENTER to conclude program"
+    send Enter
+    [[ $(wait_exit) == 0 ]] || fail "exit status"
+}
 batch() { timeout 60 "$QUORVEL" run -l 11-11 "$@" > "$WORK/trace" 2> "$WORK/err"; }
 err_has() { grep -qF -- "$1" "$WORK/err" || fail "stderr lacks '$1': $(cat "$WORK/err")"; }
 
@@ -147,10 +153,7 @@ scenario_three_printouts_three_jobs() {
     wait_for "Enter monitor type:" 30
     send m
     wait_for "Print instructions"
-    send q
-    wait_for "Press ENTER to conclude program"
-    send Enter
-    [[ $(wait_exit) == 0 ]] || fail "exit status"
+    quit_quorvel
     wait_jobs raw 3
     local titles
     titles=$(for n in 1 2 3; do job_title raw $n; done | paste -sd '|')
@@ -204,10 +207,7 @@ scenario_failures_on_the_error_screen() {
     wait_for "Print instructions" 30
     wait_jobs raw 2
     [[ $(job_title raw 2) == "INCOME.REP 11-11" ]] || fail "job 2 title '$(job_title raw 2)'"
-    send q
-    wait_for "Press ENTER to conclude program"
-    send Enter
-    [[ $(wait_exit) == 0 ]] || fail "exit status"
+    quit_quorvel
 
     start_quorvel cups:nope
     to_menu m
@@ -221,10 +221,7 @@ scenario_failures_on_the_error_screen() {
     wait_for "Enter monitor type:"
     send m
     wait_for "Print instructions"
-    send q
-    wait_for "Press ENTER to conclude program"
-    send Enter
-    [[ $(wait_exit) == 0 ]] || fail "exit status"
+    quit_quorvel
     [[ $(job_count raw) == 2 ]] || fail "a refused printout made a job"
 }
 
