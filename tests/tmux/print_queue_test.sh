@@ -108,6 +108,10 @@ EOF
     batch -r BALANCE -p 'cups:raw?form=pdf' --pdf out.pdf || got=$?
     [[ $got == 2 ]] || fail "--pdf from a queue: status $got"
     err_has "is a print queue"
+    # The full screen does not start on a queue destination that does not read.
+    start_quorvel 'cups:raw?paper=b5'
+    [[ $(wait_exit) == 2 ]] || fail "the full screen on cups:raw?paper=b5: status $(exit_status)"
+    screen_shows "quorvel: QUORVEL_PRINTER: unknown option 'paper=b5'" || fail "no message for cups:raw?paper=b5"
     [[ $(job_count raw) == 0 ]] || fail "a refused run made a job"
     no_job_pending || fail "a refused run left a job: $(lpstat -o)"
 }
