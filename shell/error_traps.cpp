@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "screen/cp437.h"
+#include "values/cp437.h"
 #include "screen/key_prompts.h"
-#include "screen/number_text.h"
+#include "values/number_text.h"
 #include "shell/program.h"
 #include "shell/report_dialog.h"
 
@@ -45,8 +45,8 @@ void show_error_screen(Program& program, int error_number, int error_location, s
     for (int i = 0; i < 3; ++i) console.beep();
     console.clear_screen();
     console.end_line();
-    console.write_text("Error" + screen::format_number(error_number) + " has occurred in" +
-                       screen::format_number(error_location) + ". Perhaps the program isn't installed");
+    console.write_text("Error" + values::format_number(error_number) + " has occurred in" +
+                       values::format_number(error_location) + ". Perhaps the program isn't installed");
     console.end_line();
     console.write_text("properly, or a disk error has happened, or you are missing a file,");
     console.end_line();
@@ -58,7 +58,7 @@ void show_error_screen(Program& program, int error_number, int error_location, s
     if (!cause.empty()) {
         // Below the text, which stays as it is; a long name is cut short.
         constexpr std::size_t room = error_cause_rows * screen::screen_columns;
-        std::string text = screen::utf8_to_cp437(cause);
+        std::string text = values::utf8_to_cp437(cause);
         if (text.size() > room) text = text.substr(0, room - 3) + "...";
         console.move_cursor(error_cause_row, 1);
         console.write_text(text);

@@ -1,6 +1,6 @@
 #include "shell/printer_watch.h"
 
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 namespace shell {
 
@@ -21,7 +21,7 @@ void PrinterWatch::show_notice(const std::string& notice) {
     } else {
         if (!covered_) covered_ = console_.row_cells(printer_notice_row);
         // Black on white, as a field stands out, and cut to the row.
-        std::string text = screen::utf8_to_cp437(notice).substr(0, screen::screen_columns);
+        std::string text = values::utf8_to_cp437(notice).substr(0, screen::screen_columns);
         screen::Console::RowCells row;
         row.fill(screen::Cell{' ', 0, 7});
         const std::size_t left = (screen::screen_columns - text.size()) / 2;

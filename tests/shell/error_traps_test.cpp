@@ -8,7 +8,7 @@
 
 #include "platform/printer_device.h"
 #include "screen/key_text.h"
-#include "screen/number_text.h"
+#include "values/number_text.h"
 #include "shell/report_dialog.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -74,8 +74,8 @@ TEST(ErrorScreen, NamesTheFileAndTheReasonOnARowOfItsOwn) {
         ProgramFixture f;
         f.keys({screen::enter_key});
         EXPECT_EQ(shell::recover(f.program, c.failure), Step::main_menu);
-        EXPECT_TRUE(f.row(2).starts_with("Error" + screen::format_number(c.failure.error_number) + " has occurred in" +
-                                         screen::format_number(c.failure.error_location) + ". Perhaps"))
+        EXPECT_TRUE(f.row(2).starts_with("Error" + values::format_number(c.failure.error_number) + " has occurred in" +
+                                         values::format_number(c.failure.error_location) + ". Perhaps"))
             << f.row(2);
         EXPECT_EQ(f.row(6).substr(0, 53), "Please call technical support if you need assistance.");
         EXPECT_EQ(f.row(7), std::string(80, ' '));
