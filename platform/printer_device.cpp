@@ -138,15 +138,17 @@ int printer_error_from_errno(int errno_value) {
 }
 
 // One wait of the printer: since when it has taken nothing, and whether the
-// watcher has been told that it is not responding.
+// watcher has been told that it is not responding. A printer that takes every
+// byte at once never reads the clock.
 class FilePrinter::Wait {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit Wait(const FilePrinter& printer) : printer_(printer), since_(Clock::now()) {}
+    explicit Wait(const FilePrinter& printer) : printer_(printer) {}
 
-    // The printer took bytes: the wait begins again, and a stall is over.
+    // The printer took bytes: a wait begins afresh at the next refusal, and a stall is over.
     void progress() {
-        since_ = Clock::now();
+        waiting_ = false;
+        ready_before_ = false;
         over();
     }
 
@@ -161,6 +163,10 @@ public:
     // is tried again. False once the printer has taken nothing for the limit.
     bool pause(int fd) {
         const PrinterPatience& patience = printer_.patience_;
+        if (!waiting_) {
+            waiting_ = true;
+            since_ = Clock::now();
+        }
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since_);
         if (waited >= patience.limit) return false;
         if (!told_ && waited >= patience.notice) {
@@ -185,6 +191,7 @@ public:
 
 private:
     const FilePrinter& printer_;
+    bool waiting_ = false;
     Clock::time_point since_;
     bool told_ = false;
     bool ready_before_ = false;
