@@ -49,14 +49,19 @@ int high_descriptor(int fd) {
     return moved;
 }
 
+// Both ends, or -1 in each.
 bool make_pipe(int ends[2]) {
     int raw[2];
     if (::pipe2(raw, O_CLOEXEC) != 0) return false;
     ends[0] = high_descriptor(raw[0]);
     ends[1] = high_descriptor(raw[1]);
     if (ends[0] >= 0 && ends[1] >= 0) return true;
-    if (ends[0] >= 0) ::close(ends[0]);
-    if (ends[1] >= 0) ::close(ends[1]);
+    const int saved = errno;
+    for (int i = 0; i < 2; ++i) {
+        if (ends[i] >= 0) ::close(ends[i]);
+        ends[i] = -1;
+    }
+    errno = saved;
     return false;
 }
 
@@ -181,12 +186,11 @@ void QueuePrinter::end_printout(int location) {
 }
 
 void QueuePrinter::start_job(int location) {
-    int data[2], commit[2], answer[2];
-    if (!make_pipe(data)) fail_job(error_from_errno(errno), location, std::string("no pipe: ") + std::strerror(errno));
-    if (!make_pipe(commit) || !make_pipe(answer)) {
+    int data[2] = {-1, -1}, commit[2] = {-1, -1}, answer[2] = {-1, -1};
+    if (!make_pipe(data) || !make_pipe(commit) || !make_pipe(answer)) {
         const int saved = errno;
-        ::close(data[0]);
-        ::close(data[1]);
+        for (int* ends : {data, commit, answer})
+            for (int i = 0; i < 2; ++i) close_descriptor(ends[i]);
         fail_job(error_from_errno(saved), location, std::string("no pipe: ") + std::strerror(saved));
     }
     std::vector<std::string> arguments = {"quorvel-print", "--queue", destination_.queue, "--title", title_,
