@@ -66,7 +66,7 @@ inline constexpr std::string_view broken = "broken";
 }  // namespace queue_answer
 
 // The printer of a destination: a print queue for "cups:...", with
-// quorvel-print found beside the program, else a file or device in `mode`
+// quorvel-print found where the helper programs are, else a file or device in `mode`
 // that is never one of the protected files.
 std::unique_ptr<PrinterDevice> make_printer(const std::string& destination, FilePrinter::Mode mode,
                                             ProtectedFiles protected_files);
