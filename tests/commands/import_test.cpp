@@ -86,9 +86,9 @@ TEST(ImportCommand, RefusedInputsAndUsage) {
     } cases[] = {
         {"a.journal", "2026-01-01 x\n    Assets:Cash  $1\n    Income:Sales  $-2\n", "--month 2026-01", 1,
          "quorvel import: a.journal:1: the transaction does not balance: its postings add up to -1.00\n"},
-        {"a.journal", "include b.journal\n", "--month 2026-01", 1, "quorvel import: a.journal:1: include is not read: put the journals together first\n"},
+        {"a.journal", "include ../b.journal\n", "--month 2026-01", 1, "quorvel import: a.journal:1: include takes a path below the journal's own folder, not '../b.journal'\n"},
         {"a.journal", "2026-01-01 x\n    Cash:Drawer  $1\n    Assets:Cash\n", "--month 2026-01", 1,
-         "quorvel import: a.journal:2: the account 'Cash:Drawer' has no type: its top level 'Cash' is none of Assets, Liabilities, Equity, Income, Expenses; give it a row in ACCOUNTS.csv\n"},
+         "quorvel import: a.journal:2: the account 'Cash:Drawer' has no type: its top level 'Cash' is none of Assets, Liabilities, Equity, Income, Expenses; give it a row in ACCOUNTS.csv or a type: tag\n"},
         {"a.journal", "2026-01-01 x\n    Assets:Cash  $10,000,000.01\n    Income:Sales\n", "--month 2026-01", 1,
          "quorvel import: a.journal:1: the amount 10000000.01 has no 10-character text to the cent\n"},
         {"a.csv", "date,debit,credit,amount\n", "--month 2026-01", 1,
