@@ -222,6 +222,7 @@ private:
         if (!reading.amount)
             refuse("the format " + quoted(sample) + " is not read as this file's amounts are (" + reading.problem +
                    "): hledger would read the file's numbers by it, ledger-cli not");
+        if (sample.find(decimal_mark_) != std::string_view::npos) styled_.insert(reading.amount->commodity);
         return reading.amount->commodity;
     }
 
@@ -240,6 +241,7 @@ private:
         if (rest == ",") decimal_mark_ = ',';
         else if (rest == ".") decimal_mark_ = '.';
         else refuse("decimal-mark takes . or , not " + quoted(rest));
+        decimal_mark_declared_ = true;
     }
 
     void read_year(std::string_view rest) {
@@ -427,8 +429,25 @@ private:
         transaction_.postings.push_back(std::move(posting));
     }
 
+    // "$1,000": ledger-cli reads a thousand, hledger one dollar (a comma and
+    // three digits is a decimal comma to it) unless the decimal mark or the
+    // commodity's format was declared.
+    bool ambiguous(std::string_view text, const std::string& commodity) const {
+        if (decimal_mark_declared_ || styled_.count(commodity) != 0) return false;
+        if (text.find('.') != std::string_view::npos) return false;
+        const std::size_t comma = text.find(',');
+        if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) return false;
+        std::size_t digits = 0;
+        while (comma + 1 + digits < text.size() && is_digit(text[comma + 1 + digits])) ++digits;
+        return digits == 3;
+    }
+
     Cents amount_of(std::string_view text) {
         const AmountReading reading = parse_amount(text, decimal_mark_);
+        if (reading.amount && ambiguous(text, reading.amount->commodity))
+            refuse("the amount " + quoted(text) + " is a thousand times more to ledger-cli than to hledger, which takes its "
+                   "comma for a decimal mark: write the cents (" + plain_amount_text(reading.amount->cents) +
+                   "), or declare decimal-mark .");
         if (!reading.amount) {
             if (reading.problem.starts_with("prices (@)"))
                 refuse("costs (@, @@) bring in a second commodity: " + quoted(text));
@@ -593,6 +612,8 @@ private:
                 refuse("include " + quoted(pattern) + ": " + match + " lies outside the journal's folder");
             finish_transaction();
             InputLines lines(match);
+            if (open_files_.count(lines.identity()) != 0)
+                refuse("include " + quoted(pattern) + ": " + match + " comes round again, a cycle of includes");
             read_file(match, lines.identity(), [&lines](std::string_view& line) { return lines.next(line); });
         }
     }
@@ -627,6 +648,8 @@ private:
     std::optional<std::string> commodity_;
     std::optional<std::string> default_commodity_;
     char decimal_mark_ = '.';
+    bool decimal_mark_declared_ = false;
+    std::set<std::string> styled_;  // commodities whose format a directive gave, decimal mark and all
     std::optional<int> year_;
     std::vector<std::pair<std::string, std::string>> aliases_;
     std::vector<std::string> apply_account_;

@@ -188,7 +188,7 @@ TEST(JournalReader, ReadsWhatBothToolsReadAlike) {
         read_journal("include 2026/loop.journal\n", "loop.journal");
         ADD_FAILURE() << "taken";
     } catch (const Refusal& r) {
-        EXPECT_EQ(std::string(r.what()), "2026/loop2.journal:1: includes itself again (a cycle of includes)");
+        EXPECT_EQ(std::string(r.what()), "2026/loop2.journal:1: include 'loop.journal': 2026/loop.journal comes round again, a cycle of includes");
     }
 }
 
