@@ -13,6 +13,7 @@
 #include <sstream>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 
 #include "engine/ledger_files.h"
 #include "tests/commands/books_support.h"
@@ -177,6 +178,12 @@ struct Printed {
     bool operator==(const Printed&) const = default;
 };
 
+std::ostream& operator<<(std::ostream& out, const Printed& p) {
+    for (std::size_t n = 0; n < p.names.size(); ++n)
+        out << "\n" << n + 1 << " " << p.names[n] << " M " << p.month.at(n) << " Y " << p.year.at(n);
+    return out;
+}
+
 Printed printed(const TempDir& dir, const std::string& ledger, int last) {
     Printed p;
     const std::string acc = dir.read(ledger + ".ACC");
@@ -229,6 +236,95 @@ TEST(JournalStyles, EachStyleAgreesWithBothToolsAndGoesRound) {
         const CommandRun back = quorvel(again, "import back.journal --month 2024-03");
         ASSERT_EQ(back.status, 0) << back.err;
         EXPECT_EQ(printed(again, "03-24", last), made);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string account_record(const std::string& name, char letter, const std::string& stored) {
+    return engine::account_record_bytes({name, letter, stored});
+}
+std::string transaction_record(const std::string& date, int debit, int credit, const std::string& amount,
+                               const std::string& description) {
+    const auto field = [](int n) { return n == 0 ? std::string(5, ' ') : std::string(5 - std::to_string(n).size(), ' ') + std::to_string(n); };
+    return engine::transaction_record_bytes({date, field(debit), field(credit), amount, description});
+}
+
+struct MadeBooks {
+    const char* what;
+    std::string ledger;
+    std::string month;
+    std::string accounts, transactions;
+    std::string accounts_file = {};  // ACCOUNTS.csv, given to export
+};
+
+std::vector<MadeBooks> made_books() {
+    std::vector<MadeBooks> out;
+    {
+        MadeBooks b{"all 1000 accounts in use, stored balances that do not balance", "03-24", "2024-03", "", ""};
+        const char letters[] = "ALCIE";
+        for (int n = 1; n <= 1000; ++n)
+            b.accounts += account_record("ACCOUNT " + std::to_string(n), letters[n % 5], n % 7 == 0 ? "" : std::to_string(n) + ".25");
+        for (int n = 1; n < 1000; ++n)
+            b.transactions += transaction_record("03-" + std::string(n % 28 < 9 ? "0" : "") + std::to_string(n % 28 + 1) + "-24",
+                                                 n, n + 1, std::to_string(n % 90 + 1) + ".50", "ROUND " + std::to_string(n));
+        out.push_back(b);
+    }
+    out.push_back({"the type letters H S T G, with records and stored balances", "03-24", "2024-03",
+                   account_record("CASH", 'A', "1000") + account_record("SHOP", 'H', "12.50") +
+                       account_record("SUBTOTAL", 'S', "-3") + account_record("TOTAL", 'T', "7.25") +
+                       account_record("GROSS", 'G', "100") + account_record("SALES", 'I', "40"),
+                   transaction_record("03-01-24", 2, 1, "5.00", "HEADING") + transaction_record("03-02-24", 1, 3, "2.00", "S") +
+                       transaction_record("03-03-24", 4, 0, "1.00", "ONE SIDE T") +
+                       transaction_record("03-04-24", 0, 5, "9.00", "ONE SIDE G") + transaction_record("03-05-24", 1, 6, "4.00", "SALE")});
+    out.push_back({"printed names that the journal names would not give", "03-24", "2024-03",
+                   account_record("SAVINGS ACCOUNT", 'A', "500") + account_record("  INDENTED", 'A', "") +
+                       account_record("CASH", 'A', "20") + account_record("CASH", 'A', "30") +
+                       account_record("FEES: BANK; MISC", 'E', "") + account_record("OWNER", 'C', "-550"),
+                   transaction_record("03-02-24", 5, 1, "3.00", "FEES") + transaction_record("03-03-24", 2, 3, "1.00", "MOVE"),
+                   "number,type,name,account\n1,A,SAVINGS ACCOUNT,Assets:Savings\n6,C,OWNER,Equity:Owner\n"});
+    out.push_back({"the first month of the fiscal year, income and expenses stored", "01-24", "2024-01",
+                   account_record("BANK", 'A', "100") + account_record("SALES", 'I', "80") + account_record("RENT", 'E', "30") +
+                       account_record("OWNER", 'C', "50"),
+                   transaction_record("01-05-24", 1, 2, "10.00", "SALE")});
+    return out;
+}
+
+// Every set of books that check passes exports to a journal both tools read,
+// and imports back to books that print the same: every record's name and
+// type letter, every account's figure in modes M and Y.
+TEST(JournalStyles, BooksThatCheckPassesGoRound) {
+    if (!require_tool("ledger") || !require_tool("hledger")) return;
+    for (const MadeBooks& b : made_books()) {
+        SCOPED_TRACE(b.what);
+        std::string exported;
+        Printed before;
+        const int last = static_cast<int>(b.accounts.size() / engine::account_record_length);
+        {
+            TempDir dir;
+            dir.write(b.ledger + ".ACC", b.accounts);
+            dir.write(b.ledger + ".TRN", b.transactions);
+            const CommandRun check = quorvel(dir, "check --ledger " + b.ledger);
+            ASSERT_EQ(check.status, 0) << check.err;
+            before = printed(dir, b.ledger, last);
+            std::string options;
+            if (!b.accounts_file.empty()) {
+                dir.write("ACCOUNTS.csv", b.accounts_file);
+                options = " --accounts ACCOUNTS.csv";
+            }
+            const CommandRun out = quorvel(dir, "export --ledger " + b.ledger + options + " -o back.journal");
+            ASSERT_EQ(out.status, 0) << out.err;
+            for (const char* tool : {"ledger", "hledger"})
+                EXPECT_EQ(std::system((std::string(tool) + " -f back.journal bal >/dev/null 2>&1").c_str()), 0) << tool;
+            exported = dir.read("back.journal");
+        }
+        TempDir again;
+        again.write("back.journal", exported);
+        const CommandRun back = quorvel(again, "import back.journal --month " + b.month);
+        ASSERT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(printed(again, b.ledger, last), before) << exported.substr(0, 2000);
     }
 }
 
