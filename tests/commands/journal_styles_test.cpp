@@ -329,3 +329,41 @@ TEST(JournalStyles, BooksThatCheckPassesGoRound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Books with values below the cent, which check names: export rounds them,
+// says so, and writes a journal that both tools read.
+TEST(JournalStyles, ValuesBelowTheCentAreRoundedWithAWarning) {
+    if (!require_tool("ledger") || !require_tool("hledger")) return;
+    TempDir dir;
+    dir.write("03-24.ACC", account_record("BANK", 'A', "1.006") + account_record("OWNER", 'C', "0.333"));
+    dir.write("03-24.TRN", transaction_record("03-02-24", 1, 2, "2.001", "X"));
+    const CommandRun check = quorvel(dir, "check --ledger 03-24");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.err.find("03-24.ACC record 1: the stored balance '1.006' is below the cent"), std::string::npos) << check.err;
+    const CommandRun out = quorvel(dir, "export --ledger 03-24 -o back.journal");
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.err,
+              "quorvel export: warning: 03-24.ACC: record 1: the stored balance 1.006 is below the cent; exported as 1.01\n"
+              "quorvel export: warning: 03-24.ACC: record 2: the stored balance 0.333 is below the cent; exported as 0.33\n"
+              "quorvel export: warning: 03-24.ACC: the stored balances do not balance: 0.68 is posted to Equity:Opening Difference\n"
+              "quorvel export: warning: 03-24.TRN: record 1: the amount 2.001 is below the cent; exported as 2.00\n");
+    for (const char* tool : {"ledger", "hledger"})
+        EXPECT_EQ(std::system((std::string(tool) + " -f back.journal bal >/dev/null 2>&1").c_str()), 0) << tool;
+}
+
+// A record dated outside the books' month counts in a report's month but
+// not in the journal's: export says so, with the first of them.
+TEST(JournalStyles, RecordsOutsideTheirMonthAreNamed) {
+    TempDir dir;
+    dir.write("03-24.ACC", account_record("BANK", 'A', "") + account_record("SALES", 'I', ""));
+    dir.write("03-24.TRN", transaction_record("03-02-24", 1, 2, "1", "IN") + transaction_record("04-01-24", 1, 2, "2", "APRIL") +
+                               transaction_record("02-28-24", 1, 2, "3", "FEBRUARY"));
+    const CommandRun out = quorvel(dir, "export --ledger 03-24");
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.err, "quorvel export: warning: 03-24.TRN: 2 records dated outside 2024-03 (first: record 2): in the journal "
+                       "they fall outside the month, and a report counts them in it\n");
+}
+
+}  // namespace
