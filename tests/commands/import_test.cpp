@@ -125,4 +125,25 @@ TEST(ImportCommand, RefusedInputsAndUsage) {
     EXPECT_TRUE(help.out.starts_with("usage: quorvel import FILE --month YYYY-MM")) << help.out;
 }
 
+// "-" reads the journal from standard input, a pipe as well as a file, and
+// its messages name the line as -:LINE; includes are found beside the
+// current directory.
+TEST(ImportCommand, FromStandardInput) {
+    TempDir dir;
+    dir.write("books.journal", journal);
+    CommandRun run = quorvel(dir, "import - --month 2026-01 <books.journal");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("01-26.TRN"), "01-05-26    1    2    100.00Sales                    ");
+    dir.write("part.journal", "2026-02-03 * Rent\n    Expenses:Rent  $40.00\n    Assets:Cash\n");
+    const int piped = std::system("printf 'include part.journal\\n2026-02-04 x\\n    Assets:Cash  $1\\n' | " QUORVEL_BINARY_DIR
+                                  "/quorvel import - --month 2026-02 2>stderr.txt");
+    EXPECT_TRUE(WIFEXITED(piped) && WEXITSTATUS(piped) == 1);
+    EXPECT_EQ(dir.read("stderr.txt"), "quorvel import: -:2: the transaction does not balance: its postings add up to 1.00\n");
+    run = quorvel(dir, "import - --month 2026-02 --force <books.journal");
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = quorvel(dir, "import - --month 2026-02 --force < .");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quorvel import: -: is not a regular file\n");
+}
+
 }  // namespace
