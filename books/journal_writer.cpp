@@ -40,7 +40,7 @@ std::string trimmed(std::string text) {
 
 // A record's text as a journal can hold it: UTF-8, runs of spaces and control
 // characters as one space, ";" (a comment) as ",", ":" (a sub-account) as "-".
-std::string journal_text(const std::string& cp437, bool account_part) {
+std::string journal_text(std::string_view cp437, bool account_part) {
     std::string clean;
     for (char c : cp437) {
         const auto u = static_cast<unsigned char>(c);
@@ -50,7 +50,10 @@ std::string journal_text(const std::string& cp437, bool account_part) {
         if (c == ' ' && (clean.empty() || clean.back() == ' ')) continue;
         clean += c;
     }
-    return screen::cp437_to_utf8(trimmed(clean));
+    while (!clean.empty() && clean.back() == ' ') clean.pop_back();
+    for (const char c : clean)
+        if (static_cast<unsigned char>(c) >= 0x80) return screen::cp437_to_utf8(clean);
+    return clean;  // code page 437 below 128 is ASCII
 }
 
 // An amount read from a field, in the journal's plain form: two decimals for
@@ -84,16 +87,26 @@ public:
                 (is_type_letter(r.type_letter) && engine::parse_number(r.stored_balance) != 0))
                 numbers.insert(n);
         }
-        for_each_record([&](std::int64_t i, const engine::TransactionRecord& r) {
-            const Sides s = sides(i, r);
-            if (s.debit != 0) numbers.insert(s.debit);
-            if (s.credit != 0) numbers.insert(s.credit);
+        // The accounts the records name: 1-1000 marked in a table, the rare
+        // ones beyond in the set.
+        std::vector<char> named(1001, 0);
+        for_each_record([&](std::int64_t i, std::string_view r) {
+            const Sides s = sides(i, r, false);
+            for (const std::int64_t n : {s.debit, s.credit}) {
+                if (n == 0) continue;
+                if (n <= 1000) named[static_cast<std::size_t>(n)] = 1;
+                else numbers.insert(n);
+            }
         });
+        for (std::int64_t n = 1; n <= 1000; ++n)
+            if (named[static_cast<std::size_t>(n)] != 0) numbers.insert(n);
         name_accounts(numbers);
+        for (const auto& [n, a] : accounts_)
+            if (n <= 1000) names_by_number_[static_cast<std::size_t>(n)] = &a.name;
         const std::string opening = opening_transaction(last_account);
         write_directives(numbers);
         out_ << opening;
-        for_each_record([&](std::int64_t i, const engine::TransactionRecord& r) { write_record(i, r); });
+        for_each_record([&](std::int64_t i, std::string_view r) { write_record(i, r); });
         if (outside_month_ > 0)
             warnings_.push_back(books_.transaction_file() + ": " + std::to_string(outside_month_) + " records dated outside " +
                                 iso_text(month_) + " (first: record " + std::to_string(first_outside_) +
@@ -106,14 +119,14 @@ private:
         std::int64_t debit = 0;
         std::int64_t credit = 0;
         double amount = 0;
-        engine::TransactionRecord record;
+        std::string_view date, description;  // the record's fields, as they stand
     };
 
     [[noreturn]] void refuse(const std::string& file, std::int64_t record, const std::string& problem) const {
         throw Refusal(file, 0, "record " + std::to_string(record) + ": " + problem + "; see quorvel check");
     }
 
-    // Every record in turn, read from the file in runs.
+    // Every record in turn, read from the file in runs; its bytes hold until the next.
     template <typename Body>
     void for_each_record(Body body) const {
         const std::int64_t count = books_.transaction_records();
@@ -123,32 +136,37 @@ private:
             const std::int64_t n = std::min(run, count - first + 1);
             books_.transactions(first, n, bytes);
             for (std::int64_t k = 0; k < n; ++k)
-                body(first + k, engine::parse_transaction_record(std::string_view(bytes).substr(
-                                    static_cast<std::size_t>(k) * engine::transaction_record_length, engine::transaction_record_length)));
+                body(first + k, std::string_view(bytes).substr(static_cast<std::size_t>(k) * engine::transaction_record_length,
+                                                               engine::transaction_record_length));
         }
     }
 
-    // The record's sides as a report run reads them.
-    Sides sides(std::int64_t i, const engine::TransactionRecord& record) const {
+    // The record's sides as a report run reads them, from its bytes (the
+    // fields of engine::TransactionRecord, read in place: this runs twice for
+    // every record).
+    Sides sides(std::int64_t i, std::string_view bytes, bool with_amount) const {
         Sides s;
-        s.record = record;
-        if (s.record.date[0] == ' ') return s;
+        s.date = bytes.substr(0, 8);
+        s.description = bytes.substr(28, 25);
+        if (s.date[0] == ' ') return s;
         s.skipped = false;
-        const auto side = [&](const std::string& field, const char* what) -> std::int64_t {
+        const auto side = [&](std::string_view field, const char* what) -> std::int64_t {
             const double number = engine::parse_number(field);
             if (number == 0) return 0;
             try {
                 return engine::record_number(number);
             } catch (const platform::Failure&) {
                 refuse(books_.transaction_file(), i,
-                       std::string("the ") + what + " account '" + trimmed(field) + "' is no account number");
+                       std::string("the ") + what + " account '" + trimmed(std::string(field)) + "' is no account number");
             }
         };
-        s.debit = side(s.record.debit_account, "debit");
-        s.credit = side(s.record.credit_account, "credit");
-        s.amount = engine::parse_number(s.record.amount);
+        s.debit = side(bytes.substr(8, 5), "debit");
+        s.credit = side(bytes.substr(13, 5), "credit");
+        if (!with_amount) return s;
+        const std::string_view amount = bytes.substr(18, 10);
+        s.amount = engine::parse_number(amount);
         if (!std::isfinite(s.amount) || std::fabs(s.amount) > 1e15)
-            refuse(books_.transaction_file(), i, "the amount '" + trimmed(s.record.amount) + "' is too large to store");
+            refuse(books_.transaction_file(), i, "the amount '" + trimmed(std::string(amount)) + "' is too large to store");
         return s;
     }
 
@@ -266,24 +284,69 @@ private:
         return text.str();
     }
 
-    void write_record(std::int64_t i, const engine::TransactionRecord& record) {
-        const Sides s = sides(i, record);
+    void write_record(std::int64_t i, std::string_view record) {
+        const Sides s = sides(i, record, true);
         if (s.skipped || (s.debit == 0 && s.credit == 0)) return;
-        std::optional<Date> date = parse_record_date(s.record.date);
+        std::optional<Date> date = parse_record_date(s.date);
         if (!date) {
             date = first_day(month_);
             warnings_.push_back(books_.transaction_file() + ": record " + std::to_string(i) + ": the date '" +
-                                journal_text(s.record.date, false) + "' is not MM-DD-YY; dated " + iso_text(*date));
+                                journal_text(s.date, false) + "' is not MM-DD-YY; dated " + iso_text(*date));
         } else if (date->month_of() != month_ && outside_month_++ == 0) {
             first_outside_ = i;
         }
         const Cents cents = to_cents(s.amount, books_.transaction_file(), i, "the amount");
-        std::string description = journal_text(s.record.description, false);
-        out_ << iso_text(*date) << (description.empty() ? "" : " ") << description << "\n";
+        // One line buffer a record, written by hand: this runs for every record.
+        std::string& line = line_;
+        line.clear();
+        const auto two = [&line](int v) {
+            line += static_cast<char>('0' + v / 10 % 10);
+            line += static_cast<char>('0' + v % 10);
+        };
+        two(date->year / 100);
+        two(date->year);
+        line += '-';
+        two(date->month);
+        line += '-';
+        two(date->day);
+        const std::string description = journal_text(s.description, false);
+        if (!description.empty()) line.append(1, ' ').append(description);
+        line += '\n';
         const bool one_sided = s.debit == 0 || s.credit == 0;
-        if (s.debit != 0) posting(out_, accounts_.at(s.debit).name, plain_amount_text(cents), one_sided);
-        if (s.credit != 0) posting(out_, accounts_.at(s.credit).name, plain_amount_text(-cents), one_sided);
-        out_ << "\n";
+        if (s.debit != 0) append_posting(line, name_of(s.debit), cents, one_sided);
+        if (s.credit != 0) append_posting(line, name_of(s.credit), -cents, one_sided);
+        line += '\n';
+        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+
+    const std::string& name_of(std::int64_t n) const {
+        if (n <= 1000 && names_by_number_[static_cast<std::size_t>(n)] != nullptr) return *names_by_number_[static_cast<std::size_t>(n)];
+        return accounts_.at(n).name;
+    }
+
+    // "    Assets:Bank                                    12.50": as posting() writes it, without a format call.
+    static void append_posting(std::string& line, const std::string& account, Cents cents, bool unbalanced) {
+        const std::size_t start = line.size();
+        line += "    ";
+        if (unbalanced) line += '(';
+        line += account;
+        if (unbalanced) line += ')';
+        if (line.size() - start < 44) line.resize(start + 44, ' ');
+        line += "  ";
+        char digits[32];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        std::uint64_t magnitude = cents < 0 ? static_cast<std::uint64_t>(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);
+        for (int place = 0; place < 3 || magnitude != 0; ++place) {
+            if (place == 2) *--p = '.';
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        }
+        if (cents < 0) *--p = '-';
+        const std::size_t length = static_cast<std::size_t>(end - p);
+        if (length < 12) line.append(12 - length, ' ');
+        line.append(p, length);
+        line += '\n';
     }
 
     const LedgerReader& books_;
@@ -293,6 +356,8 @@ private:
     std::vector<std::string>& warnings_;
     std::map<std::int64_t, ExportAccount> accounts_;
     std::set<std::string> taken_;
+    std::vector<const std::string*> names_by_number_ = std::vector<const std::string*>(1001, nullptr);
+    std::string line_;
     std::string difference_account_;
     std::int64_t outside_month_ = 0;
     std::int64_t first_outside_ = 0;

@@ -167,18 +167,27 @@ void ReplacementFile::fail(int error) {
 }
 
 void ReplacementFile::write(std::string_view bytes) {
-    pending_.append(bytes);
-    if (pending_.size() >= (std::size_t{1} << 20)) flush();
+    constexpr std::size_t piece = std::size_t{1} << 16;
+    if (pending_.size() + bytes.size() < piece) {
+        pending_.append(bytes);
+        return;
+    }
+    flush();
+    write_all(bytes);
 }
 
-void ReplacementFile::flush() {
+void ReplacementFile::write_all(std::string_view bytes) {
     std::size_t done = 0;
-    while (done < pending_.size()) {
-        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) fail(n < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(n);
     }
+}
+
+void ReplacementFile::flush() {
+    write_all(pending_);
     pending_.clear();
 }
 

@@ -62,6 +62,7 @@ public:
 
 private:
     void flush();
+    void write_all(std::string_view bytes);
     [[noreturn]] void fail(int error);
     std::string path_;
     std::string temporary_;
