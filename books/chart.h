@@ -14,6 +14,8 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,8 @@ struct NamedAccounts {
     void add(const Transaction& transaction);
 
 private:
-    std::map<std::string, std::size_t> declared_;
-    std::set<std::string> named_;
+    std::unordered_map<std::string, std::size_t> declared_;
+    std::unordered_set<std::string> named_;
     std::set<int> numbered_;
 };
 NamedAccounts named_accounts(const Journal& journal);

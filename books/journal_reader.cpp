@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "books/account_names.h"
@@ -642,7 +643,7 @@ private:
     std::optional<std::size_t> elided_;
     Cents bracketed_sum_ = 0;
     std::vector<Assertion> assertions_;
-    std::map<std::string, Balance> balances_;
+    std::unordered_map<std::string, Balance> balances_;
     std::optional<Date> latest_date_;
     bool dates_went_back_ = false;
     std::optional<std::string> commodity_;

@@ -113,7 +113,7 @@ void MonthBuilder::spool(const Transaction& t) {
         throw Refusal(t.file, t.line, "the month's transactions cannot be kept on disk: " + std::string(std::strerror(errno)));
 }
 
-bool MonthBuilder::unspool(std::FILE* file, Transaction& t) const {
+bool MonthBuilder::unspool(std::FILE* file, Spooled& t) const {
     char head[4];
     if (std::fread(head, 1, 4, file) != 4) return false;
     const char* in = head;
@@ -121,18 +121,17 @@ bool MonthBuilder::unspool(std::FILE* file, Transaction& t) const {
     if (std::fread(body.data(), 1, body.size(), file) != body.size())
         throw Refusal(names_.empty() ? std::string("journal") : names_.front(), 0, "the month's transactions cannot be read back from disk");
     in = body.data();
-    t.file = names_.at(take(in, 4));
+    t.file = static_cast<std::uint32_t>(take(in, 4));
     t.line = static_cast<int>(take(in, 4));
     const std::size_t description = take(in, 4);
     t.description.assign(in, description);
     in += description;
     t.postings.resize(take(in, 4));
-    for (Posting& p : t.postings) {
-        const std::uint32_t id = static_cast<std::uint32_t>(take(in, 4));
+    for (SpooledPosting& p : t.postings) {
+        p.name = static_cast<std::uint32_t>(take(in, 4));
         const int number = static_cast<int>(take(in, 4));
-        p.account_number.reset();
-        if (id == 0xFFFFFFFFu) p.account_number = number;
-        else p.account = names_.at(id);
+        p.number.reset();
+        if (p.name == 0xFFFFFFFFu) p.number = number;
         p.cents = static_cast<Cents>(take(in, 8));
         p.unbalanced = take(in, 1) != 0;
         p.line = static_cast<int>(take(in, 4));
@@ -178,37 +177,39 @@ struct MonthBuilder::Posted {
     const Chart& chart;
     const std::vector<char>& letter;
     const RecordSink& records;
+    std::vector<int> number_of_name;  // by the ids of names_: the account's number, 0 for none
     std::vector<Cents> running;  // the balances as a report run computes them, record by record
     std::map<int, int> odd_postings;  // postings to accounts of the letters H S T G, by number
 };
 
 // Phase 3: one transaction of the month as records.
-void MonthBuilder::split(const Transaction& t, Posted& posted) const {
-    const auto number_of = [&](const Posting& p) {
-        if (p.account_number) return *p.account_number;
-        if (posted.chart.outside_books.count(p.account) != 0)
-            throw Refusal(t.file, p.line, "the account '" + p.account +
-                                              "' is declared number: none (no record in the books): only postings before the month may use it");
-        const int n = posted.chart.number_of.at(p.account);
+void MonthBuilder::split(const Spooled& t, Posted& posted) const {
+    const std::string& file = names_.at(t.file);
+    const auto number_of = [&](const SpooledPosting& p) {
+        if (p.number) return *p.number;
+        const int n = posted.number_of_name.at(p.name);
+        if (n == 0)
+            throw Refusal(file, p.line, "the account '" + names_.at(p.name) +
+                                            "' is declared number: none (no record in the books): only postings before the month may use it");
         if (!is_balance_letter(posted.letter[static_cast<std::size_t>(n)])) ++posted.odd_postings[n];
         return n;
     };
     const auto post = [&](int debit, int credit, Cents cents, int line) {
         const std::optional<std::string> amount = ledger_field_text(cents);
-        if (!amount) throw Refusal(t.file, line, "the amount " + plain_amount_text(cents) + " has no 10-character text to the cent");
+        if (!amount) throw Refusal(file, line, "the amount " + plain_amount_text(cents) + " has no 10-character text to the cent");
         for (const bool debit_side : {true, false}) {
             const int n = debit_side ? debit : credit;
             if (n == 0) continue;
             const char l = posted.letter[static_cast<std::size_t>(n)];
             const bool adds = debit_side ? debit_adds(l) : credit_adds(l);
             Cents& b = posted.running[static_cast<std::size_t>(n)];
-            add_to(b, adds ? cents : -cents, t.file, line);
+            add_to(b, adds ? cents : -cents, file, line);
             if (!fits_balance_field(b))
-                throw Refusal(t.file, line, "account " + std::to_string(n) + " reaches a balance of " + plain_amount_text(b) +
+                throw Refusal(file, line, "account " + std::to_string(n) + " reaches a balance of " + plain_amount_text(b) +
                                                 ", which has no 10-character text to the cent");
         }
         engine::TransactionRecord r;
-        r.date = record_date_text(t.date);
+        r.date = t.record_date;
         r.debit_account = debit == 0 ? std::string(5, ' ') : number_field(debit);
         r.credit_account = credit == 0 ? std::string(5, ' ') : number_field(credit);
         r.amount = *amount;
@@ -216,7 +217,7 @@ void MonthBuilder::split(const Transaction& t, Posted& posted) const {
         posted.records(r);
     };
     std::deque<Side> debits, credits;
-    for (const Posting& p : t.postings) {
+    for (const SpooledPosting& p : t.postings) {
         const int n = number_of(p);
         if (p.cents == 0 || p.unbalanced) continue;
         if (p.cents > 0) debits.push_back({n, p.cents});
@@ -230,7 +231,7 @@ void MonthBuilder::split(const Transaction& t, Posted& posted) const {
         if ((credits.front().cents -= cents) == 0) credits.pop_front();
     }
     // Unbalanced virtual postings: one side each.
-    for (const Posting& p : t.postings) {
+    for (const SpooledPosting& p : t.postings) {
         if (!p.unbalanced || p.cents == 0) continue;
         const int n = number_of(p);
         if (p.cents > 0) post(n, 0, p.cents, p.line);
@@ -255,13 +256,19 @@ std::vector<engine::AccountRecord> MonthBuilder::finish(const Chart& chart, cons
                                                         std::vector<std::string>& notes) {
     const std::vector<char> letter = type_letters(chart);
     const std::vector<Cents> stored = opening_balances(chart, letter, notes);
-    Posted posted{chart, letter, records, std::vector<Cents>(letter.size(), 0), {}};
-    Transaction t;
+    Posted posted{chart, letter, records, {}, std::vector<Cents>(letter.size(), 0), {}};
+    posted.number_of_name.assign(names_.size(), 0);
+    for (std::size_t id = 0; id < names_.size(); ++id) {
+        const auto it = chart.number_of.find(names_[id]);
+        if (it != chart.number_of.end() && chart.outside_books.count(names_[id]) == 0) posted.number_of_name[id] = it->second;
+    }
+    Spooled t;
     for (int d = 1; d <= 31; ++d) {
         std::FILE* day = days_[d];
         if (day == nullptr) continue;
         std::rewind(day);
         t.date = Date{period_.month.year, period_.month.month, d};
+        t.record_date = record_date_text(t.date);
         while (unspool(day, t)) split(t, posted);
     }
     if (!posted.odd_postings.empty()) {

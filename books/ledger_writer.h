@@ -24,7 +24,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "books/chart.h"
@@ -71,24 +73,41 @@ private:
         Cents in_year = 0;       // those since the fiscal year began, and the opening's
     };
     struct Posted;  // the splitting phase's state
+    // A month's transaction as it comes back from the disk: its accounts by
+    // the ids of names_ (or a spreadsheet's number).
+    struct SpooledPosting {
+        std::uint32_t name = 0;
+        std::optional<int> number;
+        Cents cents = 0;
+        bool unbalanced = false;
+        int line = 0;
+    };
+    struct Spooled {
+        Date date;
+        std::string record_date;  // its MM-DD-YY
+        std::string description;
+        std::uint32_t file = 0;
+        int line = 0;
+        std::vector<SpooledPosting> postings;
+    };
 
     std::vector<char> type_letters(const Chart& chart) const;
     std::vector<Cents> opening_balances(const Chart& chart, const std::vector<char>& letter,
                                         std::vector<std::string>& notes) const;
-    void split(const Transaction& t, Posted& posted) const;
+    void split(const Spooled& t, Posted& posted) const;
     void check_balances(const Chart& chart, const std::vector<Cents>& stored, const Posted& posted) const;
     void spool(const Transaction& t);
-    bool unspool(std::FILE* file, Transaction& t) const;
+    bool unspool(std::FILE* file, Spooled& t) const;
     std::uint32_t name_id(const std::string& text);
 
     ImportPeriod period_;
     Date month_start_, month_end_, year_start_;
     NamedAccounts named_;
-    std::map<std::string, Sums> by_name_;
+    std::unordered_map<std::string, Sums> by_name_;
     std::map<int, Sums> by_number_;
     std::FILE* days_[32] = {};  // the month's transactions of each day, in the file's order
     std::vector<std::string> names_;  // accounts and files of the spooled transactions
-    std::map<std::string, std::uint32_t> name_ids_;
+    std::unordered_map<std::string, std::uint32_t> name_ids_;
     mutable int replaced_ = 0;
     std::string first_file_;  // the journal's, for what concerns the books as a whole
 };
