@@ -65,7 +65,7 @@ std::optional<std::string> cp437_of(std::string_view utf8, std::string& offendin
     return out;
 }
 
-std::string cp437_spelling(std::string_view utf8, int& replaced) {
+std::string cp437_spelling(std::string_view utf8, int& replaced, std::size_t limit) {
     static const struct {
         char32_t c;
         const char* spelling;
@@ -76,7 +76,7 @@ std::string cp437_spelling(std::string_view utf8, int& replaced) {
         {U'\u2026', "..."}, {U'\u00D7', "x"},
     };
     std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
+    for (std::size_t i = 0; i < utf8.size() && out.size() < limit;) {
         std::size_t length = 0;
         const std::optional<char32_t> c = next_character(utf8.substr(i), length);
         i += length;
@@ -100,6 +100,7 @@ std::string cp437_spelling(std::string_view utf8, int& replaced) {
             if (k.c == *c) spelling = k.spelling;
         out += spelling;
     }
+    if (out.size() > limit) out.resize(limit);
     return out;
 }
 

@@ -21,8 +21,7 @@ Cents signed_for(char letter, Cents journal_cents) { return debit_adds(letter) ?
 // The description as the file holds it: code page 437 (see cp437_spelling),
 // cut or filled out to 25.
 std::string description_field(const std::string& utf8, int& replaced) {
-    // A character is at most 4 bytes and becomes at most 3: 100 bytes give the 25 kept.
-    std::string out = cp437_spelling(std::string_view(utf8).substr(0, std::min<std::size_t>(utf8.size(), 100)), replaced);
+    std::string out = cp437_spelling(utf8, replaced, 25);
     out.resize(25, ' ');
     return out;
 }

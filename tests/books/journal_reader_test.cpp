@@ -190,6 +190,14 @@ TEST(JournalReader, ReadsWhatBothToolsReadAlike) {
     } catch (const Refusal& r) {
         EXPECT_EQ(std::string(r.what()), "2026/loop2.journal:1: include 'loop.journal': 2026/loop.journal comes round again, a cycle of includes");
     }
+    // A link below the folder that leads out of it is refused as a path that leaves it.
+    std::filesystem::create_symlink("/etc", "2026/out");
+    try {
+        read_journal("include 2026/out/hostname\n", "main.journal");
+        ADD_FAILURE() << "taken";
+    } catch (const Refusal& r) {
+        EXPECT_EQ(std::string(r.what()), "main.journal:1: include '2026/out/hostname': 2026/out/hostname lies outside the journal's folder");
+    }
 }
 
 }  // namespace
