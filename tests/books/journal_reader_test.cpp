@@ -193,10 +193,10 @@ TEST(JournalReader, ReadsWhatBothToolsReadAlike) {
     // A link below the folder that leads out of it is refused as a path that leaves it.
     std::filesystem::create_symlink("/etc", "2026/out");
     try {
-        read_journal("include 2026/out/hostname\n", "main.journal");
+        read_journal("include 2026/out/passwd\n", "main.journal");
         ADD_FAILURE() << "taken";
     } catch (const Refusal& r) {
-        EXPECT_EQ(std::string(r.what()), "main.journal:1: include '2026/out/hostname': 2026/out/hostname lies outside the journal's folder");
+        EXPECT_EQ(std::string(r.what()), "main.journal:1: include '2026/out/passwd': 2026/out/passwd lies outside the journal's folder");
     }
 }
 
