@@ -10,12 +10,14 @@
 #include "books/amounts.h"
 #include "books/journal.h"
 #include "platform/failure.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
+#include "values/number_text.h"
+#include "values/type_letters.h"
 
 namespace books {
 namespace {
 
-bool debit_adds(char letter) { return letter == 'A' || letter == 'E'; }
+using values::debit_adds;
 
 std::string trailing_trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -52,7 +54,7 @@ std::string journal_text(std::string_view cp437, bool account_part) {
     }
     while (!clean.empty() && clean.back() == ' ') clean.pop_back();
     for (const char c : clean)
-        if (static_cast<unsigned char>(c) >= 0x80) return screen::cp437_to_utf8(clean);
+        if (static_cast<unsigned char>(c) >= 0x80) return values::cp437_to_utf8(clean);
     return clean;  // code page 437 below 128 is ASCII
 }
 
@@ -84,7 +86,7 @@ public:
         for (std::int64_t n = 1; n <= last_account; ++n) {
             const engine::AccountRecord r = books_.account(n);
             if (!trimmed(r.account_name).empty() ||
-                (is_type_letter(r.type_letter) && engine::parse_number(r.stored_balance) != 0))
+                (is_type_letter(r.type_letter) && values::parse_number(r.stored_balance) != 0))
                 numbers.insert(n);
         }
         // The accounts the records name: 1-1000 marked in a table, the rare
@@ -151,7 +153,7 @@ private:
         if (s.date[0] == ' ') return s;
         s.skipped = false;
         const auto side = [&](std::string_view field, const char* what) -> std::int64_t {
-            const double number = engine::parse_number(field);
+            const double number = values::parse_number(field);
             if (number == 0) return 0;
             try {
                 return engine::record_number(number);
@@ -164,7 +166,7 @@ private:
         s.credit = side(bytes.substr(13, 5), "credit");
         if (!with_amount) return s;
         const std::string_view amount = bytes.substr(18, 10);
-        s.amount = engine::parse_number(amount);
+        s.amount = values::parse_number(amount);
         if (!std::isfinite(s.amount) || std::fabs(s.amount) > 1e15)
             refuse(books_.transaction_file(), i, "the amount '" + trimmed(std::string(amount)) + "' is too large to store");
         return s;
@@ -223,7 +225,7 @@ private:
                 out_ << "  ; number: " << n;
                 if (is_type_letter(a.type_letter) && !is_balance_letter(a.type_letter)) out_ << ", letter: " << a.type_letter;
                 const std::string printed = trailing_trimmed(books_.account(n).account_name);
-                if (printed != name_import_gives(a.name)) out_ << ", name: \"" << screen::cp437_to_utf8(printed) << "\"";
+                if (printed != name_import_gives(a.name)) out_ << ", name: \"" << values::cp437_to_utf8(printed) << "\"";
             }
             out_ << "\n";
         }
@@ -256,7 +258,7 @@ private:
         for (std::int64_t n = 1; n <= last_account; ++n) {
             const engine::AccountRecord r = books_.account(n);
             if (!is_type_letter(r.type_letter)) continue;
-            const double stored = engine::parse_number(r.stored_balance);
+            const double stored = values::parse_number(r.stored_balance);
             if (stored == 0) continue;
             if (!std::isfinite(stored) || std::fabs(stored) > 1e15)
                 throw Refusal(books_.account_file(), 0, "record " + std::to_string(n) + ": the stored balance '" +
