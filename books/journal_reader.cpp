@@ -276,6 +276,7 @@ private:
     }
 
     void end_apply_account() {
+        state_directive_allowed("end apply account");
         if (apply_account_.empty()) refuse("end apply account without its apply account");
         apply_account_.pop_back();
     }

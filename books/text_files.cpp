@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits.h>
+
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -110,6 +114,52 @@ private:
     sigset_t previous_;
 };
 
+// The new files being written, which a signal that ends the program removes
+// on its way out, so that none is left beside the file it was to replace.
+// Slots are filled before they are marked in use, so the handler only ever
+// sees whole names.
+constexpr int signals_that_end[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t temporary_slots = 8;
+char temporary_names[temporary_slots][PATH_MAX];
+volatile std::sig_atomic_t temporary_in_use[temporary_slots];
+struct sigaction previous_actions[std::size(signals_that_end)];
+int temporaries_open = 0;
+
+extern "C" void remove_temporaries(int signal) {
+    for (std::size_t k = 0; k < temporary_slots; ++k)
+        if (temporary_in_use[k] != 0) ::unlink(temporary_names[k]);
+    for (std::size_t k = 0; k < std::size(signals_that_end); ++k)
+        if (signals_that_end[k] == signal) ::sigaction(signal, &previous_actions[k], nullptr);
+    ::raise(signal);
+}
+
+// The slot a temporary name takes, or -1 when none is free (or the name too long).
+int note_temporary(const std::string& name) {
+    if (name.size() >= PATH_MAX) return -1;
+    for (std::size_t k = 0; k < temporary_slots; ++k) {
+        if (temporary_in_use[k] != 0) continue;
+        std::memcpy(temporary_names[k], name.c_str(), name.size() + 1);
+        temporary_in_use[k] = 1;
+        if (temporaries_open++ == 0) {
+            struct sigaction action {};
+            action.sa_handler = remove_temporaries;
+            sigemptyset(&action.sa_mask);
+            for (std::size_t s = 0; s < std::size(signals_that_end); ++s)
+                ::sigaction(signals_that_end[s], &action, &previous_actions[s]);
+        }
+        return static_cast<int>(k);
+    }
+    return -1;
+}
+
+void forget_temporary(int slot) {
+    if (slot < 0) return;
+    temporary_in_use[slot] = 0;
+    if (--temporaries_open == 0)
+        for (std::size_t s = 0; s < std::size(signals_that_end); ++s)
+            ::sigaction(signals_that_end[s], &previous_actions[s], nullptr);
+}
+
 }  // namespace
 
 std::string read_text_file(const std::string& path, std::int64_t limit) {
@@ -151,18 +201,21 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path), tempora
     check_replaceable(path);
     fd_ = ::mkstemp(temporary_.data());
     if (fd_ < 0) throw Refusal(path, 0, "cannot be written: " + system_error(errno));
+    slot_ = note_temporary(temporary_);
 }
 
 ReplacementFile::~ReplacementFile() {
     if (fd_ < 0) return;
     ::close(fd_);
     ::unlink(temporary_.c_str());
+    forget_temporary(slot_);
 }
 
 void ReplacementFile::fail(int error) {
     ::close(fd_);
     fd_ = -1;
     ::unlink(temporary_.c_str());
+    forget_temporary(slot_);
     throw Refusal(path_, 0, "cannot be written: " + system_error(error));
 }
 
@@ -197,16 +250,13 @@ void ReplacementFile::commit() {
     if (::fchmod(fd_, 0644) != 0 || ::fsync(fd_) != 0) fail(errno);
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary_.c_str());
-        throw Refusal(path_, 0, "cannot be written: " + system_error(error));
-    }
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary_.c_str());
-        throw Refusal(path_, 0, "cannot be written: " + system_error(error));
-    }
+    const int close_result = ::close(fd);
+    const int close_error = errno;
+    const int rename_result = close_result == 0 ? ::rename(temporary_.c_str(), path_.c_str()) : -1;
+    const int error = close_result != 0 ? close_error : errno;
+    if (rename_result != 0) ::unlink(temporary_.c_str());
+    forget_temporary(slot_);
+    if (rename_result != 0) throw Refusal(path_, 0, "cannot be written: " + system_error(error));
 }
 
 void replace_file(const std::string& path, std::string_view bytes) {

@@ -50,7 +50,8 @@ private:
 
 // A file written through a new file beside it and renamed into place by
 // commit(), so that what it replaces stays whole until then; one destroyed
-// before commit() leaves nothing behind. Throws Refusal when it cannot.
+// before commit(), or a signal that ends the program meanwhile, leaves
+// nothing behind. Throws Refusal when it cannot.
 class ReplacementFile {
 public:
     explicit ReplacementFile(const std::string& path);
@@ -67,6 +68,7 @@ private:
     std::string path_;
     std::string temporary_;
     int fd_ = -1;
+    int slot_ = -1;  // where a signal's handler finds the new file's name
     std::string pending_;
 };
 

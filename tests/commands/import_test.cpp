@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "tests/commands/books_support.h"
 
 using namespace test_support;
@@ -144,6 +148,34 @@ TEST(ImportCommand, FromStandardInput) {
     run = quorvel(dir, "import - --month 2026-02 --force < .");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "quorvel import: -: is not a regular file\n");
+}
+
+// A signal that ends the import while it writes the new books leaves neither
+// the books nor the new file it was writing them to.
+TEST(ImportCommand, ASignalLeavesNothingBehind) {
+    TempDir dir;
+    std::string big;
+    for (int i = 0; i < 400000; ++i)
+        big += "2026-01-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) + " x\n    Assets:Cash  $1.25\n    Income:Sales\n";
+    dir.write("big.journal", big);
+    ASSERT_EQ(std::system(QUORVEL_BINARY_DIR "/quorvel import big.journal --month 2026-01 >/dev/null 2>&1 & echo $! >pid"), 0);
+    const std::string pid = dir.read("pid").substr(0, dir.read("pid").find('\n'));
+    const auto new_file = [] {
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().find(".new-") != std::string::npos) return true;
+        return false;
+    };
+    bool seen = false;
+    for (int k = 0; k < 6000 && !seen; ++k) {  // at most a minute
+        seen = new_file();
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(seen) << "the import never began to write";
+    ASSERT_EQ(std::system(("kill -TERM " + pid).c_str()), 0);
+    for (int k = 0; k < 6000 && std::system(("kill -0 " + pid + " 2>/dev/null").c_str()) == 0; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(new_file());
+    EXPECT_FALSE(dir.exists("01-26.ACC") || dir.exists("01-26.TRN") || dir.exists("ACCOUNTS.csv"));
 }
 
 }  // namespace
