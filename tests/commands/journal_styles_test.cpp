@@ -218,7 +218,9 @@ TEST(JournalStyles, EachStyleAgreesWithBothToolsAndGoesRound) {
             continue;
         }
         ASSERT_EQ(run.status, 0) << run.err;
-        if (style.note != nullptr) EXPECT_NE((run.err + run.out).find(style.note), std::string::npos) << run.err << run.out;
+        if (style.note != nullptr) {
+            EXPECT_NE((run.err + run.out).find(style.note), std::string::npos) << run.err << run.out;
+        }
         const std::vector<Account> chart = chart_of(dir);
         const int last = chart.back().number;
         const Printed made = printed(dir, "03-24", last);
