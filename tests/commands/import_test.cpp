@@ -95,6 +95,8 @@ TEST(ImportCommand, RefusedInputsAndUsage) {
          "quorvel import: a.journal:2: the account 'Cash:Drawer' has no type: its top level 'Cash' is none of Assets, Liabilities, Equity, Income, Expenses; give it a row in ACCOUNTS.csv or a type: tag\n"},
         {"a.journal", "2026-01-01 x\n    Assets:Cash  $10,000,000.01\n    Income:Sales\n", "--month 2026-01", 1,
          "quorvel import: a.journal:1: the amount 10000000.01 has no 10-character text to the cent\n"},
+        {"a.journal", "; " + std::string(std::size_t{2} << 20, 'x') + "\n", "--month 2026-01", 1,
+         "quorvel import: a.journal: has a line longer than 1 MiB: not a journal\n"},
         {"a.csv", "date,debit,credit,amount\n", "--month 2026-01", 1,
          "quorvel import: a.csv:1: the first line must be the header date,debit,credit,amount,description\n"},
         {"a.journal", "", "--month 2026-01 --accounts missing/ACCOUNTS.csv", 0, ""},
