@@ -118,10 +118,10 @@ scenario_small_terminal() {
     launch "$books" "export QUORVEL_PRINTER=$work/LPT1.PRN; read go < $work/gate" "$quorvel"
     tm resize-window -t probe -x 30 -y 10
     echo go > "$work/gate"
-    wait_for "25 rows."
+    wait_for "leave."
     local message line
     message=$(screen_text | sed 's/ *$//' | grep -v '^$')
-    [[ $(tr '\n' ' ' <<< "$message") == "The terminal is 30x10; please make it at least 80 columns by 25 rows. " ]] ||
+    [[ $(tr '\n' ' ' <<< "$message") == "The terminal is 30x10; please make it at least 80 columns by 24 rows, or press Ctrl-C to leave. " ]] ||
         fail "the message is not whole: $message"
     while IFS= read -r line; do ((${#line} <= 30)) || fail "a message line is wider than the terminal: '$line'"; done <<< "$message"
     grep -qaF $'\e[8;25;80t' "$pane_output" || fail "the terminal was not asked to grow to 80x25"

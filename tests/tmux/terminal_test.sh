@@ -133,7 +133,7 @@ scenario_resizing() {
     row4=$(tm capture-pane -p -e -t probe | sed -n 4p)
     [[ $row4 == $'\e[48;5;19m'*$'\e[48;5;16mGLYPHS'* ]] || fail "the surround is not in the border colour: $(cat -v <<<"$row4")"
     tm resize-window -t probe -x 70 -y 20
-    wait_for "please make it at least 80 columns by 25 rows"
+    wait_for "please make it at least 80 columns by 24 rows"
     # A key typed while the screen is hidden does not act on it.
     tm send-keys -t probe b
     sleep 0.3
