@@ -5,7 +5,8 @@
 # as RGB; Escape (or Alt) and a digit is a function key in the dialog's
 # fields; a terminal too small is asked to grow and given its size back, its
 # message wraps whole, and keys do not act on the hidden screen; a terminal
-# that cannot place the cursor is refused with status 2.
+# that cannot place the cursor, or none named (TERM not set), is refused with
+# status 2.
 # Each scenario below is a CTest entry of its own.
 # Usage: terminal_layer_test.sh BUILD_DIR SOURCE_DIR [SCENARIO...]
 set -euo pipefail
@@ -148,6 +149,13 @@ scenario_dumb_terminal() {
     [[ $(exit_status) == 2 ]] || fail "TERM=dumb: exit status $(exit_status), not 2"
     grep -qF "cannot place the cursor" "$work/err" || fail "TERM=dumb: message '$(cat "$work/err")'"
     pane_term=xterm-256color
+    # TERM not set, or set empty: the message says so, with the same status.
+    local setup
+    for setup in "unset TERM" "export TERM="; do
+        launch "$books" "$setup" "$quorvel 2> $work/err"
+        [[ $(exit_status) == 2 ]] || fail "$setup: exit status $(exit_status), not 2"
+        grep -qF "TERM is not set" "$work/err" || fail "$setup: message '$(cat "$work/err")'"
+    done
 }
 
 run_scenarios "$@"
