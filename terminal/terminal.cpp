@@ -11,6 +11,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "terminal/cell_writer.h"
 #include "terminal/frame_clock.h"
 #include "terminal/keys.h"
 #include "terminal/terminal_restore.h"
@@ -256,9 +258,15 @@ struct TerminalDevice::State {
     ColourDepth depth = ColourDepth::none;
     std::array<int, 16> fg_colour{};
     std::array<int, 8> bg_colour{};
-    std::array<std::array<short, 8>, 16> pair{};  // 0: not allocated yet
-    int next_pair = 1;
     bool cursor_hidden = false;
+    // The cells' bytes: the library sends only the too-small message and the
+    // clear after a resize; the writer everything else.
+    std::unique_ptr<CellWriter> writer;
+    std::array<std::string, 256> glyph_utf8;  // each code page 437 code as UTF-8
+    // Writing the bottom-right cell scrolls the terminal unless its automatic
+    // margin is off meanwhile (both empty: the cell is not written).
+    bool bottom_right_scrolls = false;
+    std::string margin_off, margin_on;
 
     // What the console model asked for last, and what the terminal shows.
     std::array<screen::Cell, screen_rows * screen_columns> wanted{};
@@ -309,7 +317,12 @@ struct TerminalDevice::State {
     std::string next_key(std::optional<Clock::time_point> deadline);
 
     void choose_colours();
-    cchar_t cell_look(unsigned char character, int fg, int bg);
+    void make_writer();
+    Look look_of(int fg, int bg) const;
+    void send();
+    void put(int row, int column, const screen::Cell& cell, int lines, int columns);
+    int put_run(int row, int column, const screen::Cell& cell, int count, int lines, int columns);
+    void library_writes();
     void paint();
     void paint_surround(int lines, int columns);
     void redraw_all();
@@ -336,41 +349,112 @@ void TerminalDevice::State::choose_colours() {
     for (int c = 0; c < 8; ++c) bg_colour[c] = fg_colour[c];
 }
 
-// The character and attributes of one cell; colour pairs are made as the screens need them.
-cchar_t TerminalDevice::State::cell_look(unsigned char character, int fg, int bg) {
-    attr_t attributes = A_NORMAL;
-    short pair_number = 0;
+// The terminal's codes for the cell writer. A terminal with colours but
+// without the ANSI colour codes is shown as a monochrome one.
+void TerminalDevice::State::make_writer() {
+    TerminalCodes codes;
+    const std::string cup = capability("cup"), cuf = capability("cuf"), setaf = capability("setaf"),
+                      setab = capability("setab");
+    if (setaf.empty() || setab.empty()) depth = ColourDepth::none;
+    codes.move = [cup](int row, int column) { return std::string(tiparm(cup.c_str(), row, column)); };
+    codes.right = [cuf](int columns) {
+        return cuf.empty() ? std::string() : std::string(tiparm(cuf.c_str(), columns));
+    };
+    codes.foreground = [setaf](int colour) { return std::string(tiparm(setaf.c_str(), colour)); };
+    codes.background = [setab](int colour) { return std::string(tiparm(setab.c_str(), colour)); };
+    codes.normal = capability("sgr0") + capability("op");
+    // Erasing fills with the colour set only on a terminal that says so (bce).
+    if (const std::string ech = capability("ech"); !ech.empty() && tigetflag("bce") > 0)
+        codes.erase = [ech](int count) { return std::string(tiparm(ech.c_str(), count)); };
+    codes.bold = capability("bold");
+    codes.reverse = capability("rev");
+    writer = std::make_unique<CellWriter>(std::move(codes));
+    for (int code = 0; code < 256; ++code)
+        screen::append_utf8(glyph_utf8[static_cast<std::size_t>(code)],
+                            screen::cp437_to_unicode(static_cast<unsigned char>(code)));
+    bottom_right_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+    margin_off = capability("rmam");
+    margin_on = capability("smam");
+    if (margin_off.empty() || margin_on.empty()) margin_off.clear(), margin_on.clear();
+}
+
+// The terminal's colours and attributes for a PC colour pair.
+Look TerminalDevice::State::look_of(int fg, int bg) const {
+    Look look;
     if (depth == ColourDepth::none) {
         // A monochrome terminal: light on dark is normal video, anything on a colour is inverse.
-        if (bg != 0) attributes |= A_REVERSE;
-        if (fg >= 8) attributes |= A_BOLD;
-    } else {
-        // Eight colours: the bright foregrounds are the dim ones in bold, as many terminals show them.
-        if (depth == ColourDepth::eight && fg >= 8) attributes |= A_BOLD;
-        short& known = pair[depth == ColourDepth::eight ? fg & 7 : fg][bg];
-        if (known == 0 && next_pair < COLOR_PAIRS) {
-            if (init_extended_pair(next_pair, fg_colour[fg], bg_colour[bg]) == OK)
-                known = static_cast<short>(next_pair++);
-        }
-        pair_number = known;
+        look.reverse = bg != 0;
+        look.bold = fg >= 8;
+        return look;
     }
-    const wchar_t text[2] = {static_cast<wchar_t>(screen::cp437_to_unicode(character)), L'\0'};
-    cchar_t look{};
-    setcchar(&look, text, attributes, pair_number, nullptr);
+    // Eight colours: the bright foregrounds are the dim ones in bold, as many terminals show them.
+    look.bold = depth == ColourDepth::eight && fg >= 8;
+    look.fg = fg_colour[static_cast<std::size_t>(fg)];
+    look.bg = bg_colour[static_cast<std::size_t>(bg)];
     return look;
+}
+
+// Sends the writer's bytes, straight to the terminal.
+void TerminalDevice::State::send() {
+    const std::string bytes = writer->take();
+    const int fd = fileno(stdout);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a terminal that has gone: the next key read says so
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// One cell at the terminal's (row, column).
+void TerminalDevice::State::put(int row, int column, const screen::Cell& cell, int lines, int columns) {
+    const bool last_column = column == columns - 1;
+    const std::string& glyph = glyph_utf8[cell.character];
+    if (last_column && row == lines - 1 && bottom_right_scrolls) {
+        if (margin_off.empty()) return;
+        writer->put(row, column, margin_off + glyph + margin_on, look_of(cell.fg, cell.bg), true);
+        return;
+    }
+    writer->put(row, column, glyph, look_of(cell.fg, cell.bg), last_column);
+}
+
+// `count` cells alike from the terminal's (row, column) on: a long run of
+// blanks is erased rather than written, short of the terminal's last column
+// (which the cell then written after it moves the cursor past). Gives the
+// number of cells done.
+int TerminalDevice::State::put_run(int row, int column, const screen::Cell& cell, int count, int lines,
+                                    int columns) {
+    constexpr int erase_from = 8;  // the bytes of an erase and of a move past it
+    const int erasable = std::min(count, columns - 1 - column);
+    if (erasable >= erase_from && shows_blank(cell.character) &&
+        writer->blank(row, column, erasable, look_of(cell.fg, cell.bg)))
+        return erasable;
+    for (int i = 0; i < count; ++i) put(row, column + i, cell, lines, columns);
+    return count;
+}
+
+// The terminal library is about to send bytes of its own (it believes the
+// terminal in its own look): after it, the writer knows nothing.
+void TerminalDevice::State::library_writes() {
+    writer->normal();
+    send();
+    writer->forget();
 }
 
 void TerminalDevice::State::paint_surround(int lines, int columns) {
     // A monochrome terminal keeps its own background around the screen.
-    const cchar_t blank = cell_look(' ', 7, depth == ColourDepth::none ? 0 : wanted_border);
+    const screen::Cell blank{' ', 7, static_cast<std::uint8_t>(depth == ColourDepth::none ? 0 : wanted_border)};
     for (int y = 0; y < lines; ++y) {
-        if (y < origin_row || y >= origin_row + view_rows) {
-            mvwhline_set(stdscr, y, 0, &blank, columns);
-            continue;
+        const bool beside = y >= origin_row && y < origin_row + view_rows;
+        for (int x = 0; x < columns;) {
+            const int end = beside && x < origin_column ? origin_column : columns;
+            if (beside && x == origin_column) {
+                x += screen_columns;
+                continue;
+            }
+            x += put_run(y, x, blank, end - x, lines, columns);
         }
-        if (origin_column > 0) mvwhline_set(stdscr, y, 0, &blank, origin_column);
-        const int right = origin_column + screen_columns;
-        if (right < columns) mvwhline_set(stdscr, y, right, &blank, columns - right);
     }
 }
 
@@ -397,6 +481,7 @@ void TerminalDevice::State::paint() {
     if (lines < least_rows || columns < screen_columns) {
         const std::string message = "The terminal is " + std::to_string(columns) + "x" + std::to_string(lines) +
                                     "; please make it at least 80 columns by 24 rows, or press Ctrl-C to leave.";
+        library_writes();
         werase(stdscr);
         wattrset(stdscr, A_NORMAL);
         int y = 0;
@@ -458,10 +543,11 @@ void TerminalDevice::State::paint() {
         }
         for (int column = 0; column < screen_columns; ++column) {
             if (shown_valid && next[column] == now[column]) continue;
-            const cchar_t look = cell_look(next[column].character, next[column].fg, next[column].bg);
-            // In the bottom-right cell the library writes without scrolling the
-            // terminal, and reports ERR only because the cursor cannot move on.
-            mvwadd_wch(stdscr, origin_row + row, origin_column + column, &look);
+            int run = 1;
+            while (column + run < screen_columns && shows_blank(next[column].character) &&
+                   next[column + run] == next[column] && (!shown_valid || next[column + run] != now[column + run]))
+                ++run;
+            column += put_run(origin_row + row, origin_column + column, next[column], run, lines, columns) - 1;
         }
     }
     shown = shown_next;
@@ -469,16 +555,19 @@ void TerminalDevice::State::paint() {
     if (!cursor_hidden) {
         const int cursor = wanted_row - 1;
         const int row = omitted >= 0 && cursor > omitted ? cursor - 1 : cursor;
-        wmove(stdscr, origin_row + row, origin_column + wanted_column - 1);
+        writer->move(origin_row + row, origin_column + wanted_column - 1);
     }
-    wnoutrefresh(stdscr);
-    doupdate();
+    send();
 }
 
 // After a resize, or whenever the terminal's contents are in doubt.
+// The library clears the terminal first: after a resize it holds a screen of
+// its own to send, which it would otherwise send at the next key read, over ours.
 void TerminalDevice::State::redraw_all() {
+    library_writes();
     werase(stdscr);
     clearok(curscr, TRUE);
+    wrefresh(stdscr);
     shown_valid = false;
     show_pending();
 }
@@ -632,7 +721,10 @@ TerminalDevice::TerminalDevice() : state_(std::make_unique<State>()) {
     state_->cursor_hidden = curs_set(0) != ERR;
     leaveok(stdscr, state_->cursor_hidden ? TRUE : FALSE);
     state_->choose_colours();
+    state_->make_writer();
     define_missing_keys();
+    // The library's first update (it clears the terminal) is made now, before any of the writer's.
+    wrefresh(stdscr);
 
     // Cancel any half-sent sequence, then normal attributes and colours, the
     // cursor back, the keypad back, out of the alternate screen.
@@ -658,6 +750,7 @@ TerminalDevice::TerminalDevice() : state_(std::make_unique<State>()) {
 
 TerminalDevice::~TerminalDevice() {
     state_->frame_clock.reset();
+    state_->library_writes();
     endwin();
     if (state_->size_request == State::SizeRequest::taken) {
         const std::string request = resize_request(state_->own_rows, state_->own_columns);
