@@ -1,7 +1,9 @@
 #pragma once
-// The real terminal: presents the console model through ncurses (code page 437
-// shown as Unicode, PC colours, only changed cells sent) and decodes the
-// keyboard into key texts. Restores the terminal on every way out.
+// The real terminal: presents the console model (code page 437 shown as
+// Unicode, PC colours, only changed cells sent, through a cell writer that
+// remembers the terminal's cursor and look) and decodes the keyboard into key
+// texts through ncurses, which also gives the terminal's codes. Restores the
+// terminal on every way out.
 //
 // On a terminal larger than 80x25 the screen stands in the middle, surrounded
 // by the border colour. A smaller one is first asked to resize itself to 80x25
