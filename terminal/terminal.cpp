@@ -27,8 +27,8 @@
 #include "terminal/keys.h"
 #include "terminal/terminal_restore.h"
 #include "screen/console.h"
-#include "screen/cp437.h"
 #include "screen/key_text.h"
+#include "values/cp437.h"
 
 // Last, and without its macros, so that names like timeout and erase stay ours.
 // Its private struct screen is renamed: the name is our namespace.
@@ -153,7 +153,7 @@ std::pair<int, int> window_size() {
 
 // A character that shows nothing but its background: its foreground is not seen.
 bool shows_blank(unsigned char character) {
-    const char32_t glyph = screen::cp437_to_unicode(character);
+    const char32_t glyph = values::cp437_to_unicode(character);
     return glyph == U' ' || glyph == 0xA0;
 }
 
@@ -370,8 +370,8 @@ void TerminalDevice::State::make_writer() {
     codes.reverse = capability("rev");
     writer = std::make_unique<CellWriter>(std::move(codes));
     for (int code = 0; code < 256; ++code)
-        screen::append_utf8(glyph_utf8[static_cast<std::size_t>(code)],
-                            screen::cp437_to_unicode(static_cast<unsigned char>(code)));
+        values::append_utf8(glyph_utf8[static_cast<std::size_t>(code)],
+                            values::cp437_to_unicode(static_cast<unsigned char>(code)));
     bottom_right_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
     margin_off = capability("rmam");
     margin_on = capability("smam");
