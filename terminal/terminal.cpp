@@ -481,7 +481,9 @@ void TerminalDevice::State::paint() {
     if (lines < least_rows || columns < screen_columns) {
         const std::string message = "The terminal is " + std::to_string(columns) + "x" + std::to_string(lines) +
                                     "; please make it at least 80 columns by 24 rows, or press Ctrl-C to leave.";
+        // The library does not know what the writer left on the terminal: it clears first.
         library_writes();
+        clearok(curscr, TRUE);
         werase(stdscr);
         wattrset(stdscr, A_NORMAL);
         int y = 0;

@@ -106,7 +106,7 @@ scenario_resize_while_the_printer_stalls() {
     mkfifo "$work/printer"
     sleep 1000 <> "$work/printer" &
     holder=$!  # not local: the trap at the end needs it
-    trap 'kill $holder 2> /dev/null; cleanup' EXIT
+    trap 'kill $holder 2> /dev/null || true; cleanup' EXIT
     start_quorvel "$work/printer"
     wait_for "Enter monitor type"
     tm send-keys -t probe m
@@ -126,7 +126,7 @@ scenario_resize_while_the_printer_stalls() {
     wait_for "The terminal is 70x22" 2
     tm resize-window -t probe -x 80 -y 25
     wait_until 2 "the trace back at 80x25" centred_in 80
-    kill "$holder"
+    kill "$holder" 2> /dev/null || true
 }
 stalled_screen() {
     local a b
