@@ -51,8 +51,8 @@ constexpr auto frame_interval = std::chrono::milliseconds(33);
 // means nothing here by itself (only Escape-digit does, which waits a second
 // anyway), so the wait is long enough for a function key split by a slow link.
 constexpr int escape_delay_ms = 250;
-// Unchanged cells between two changes that the terminal library rewrites
-// rather than move the cursor over them: about the length of a cursor move.
+// Unchanged blanks between two changes that are rewritten rather than moved
+// over: about the bytes of a cursor move.
 constexpr int short_gap_cells = 4;
 // The fewest rows that show the screen: on 24 one row of the 25 is left out.
 constexpr int least_rows = screen_rows - 1;
@@ -518,8 +518,8 @@ void TerminalDevice::State::paint() {
             changed[column] = !shown_valid || !looks_same(next[column], now[column], monochrome);
         }
         // A blank that looks as before stays as it is shown. One that changed,
-        // or stands in a short gap between changes (which the library rewrites
-        // rather than move the cursor over), takes the foreground of the cell
+        // or stands in a short gap between changes (rewriting it costs no more
+        // than moving the cursor over it), takes the foreground of the cell
         // before it: it looks the same, and a space then changes no colours.
         for (int column = 0; column < screen_columns; ++column) {
             screen::Cell& cell = next[column];
