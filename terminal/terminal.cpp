@@ -394,16 +394,26 @@ Look TerminalDevice::State::look_of(int fg, int bg) const {
     return look;
 }
 
-// Sends the writer's bytes, straight to the terminal.
+// Sends the writer's bytes, straight to the terminal. A terminal left in
+// non-blocking mode is waited for a second at a time; one that takes nothing
+// for that long, or has gone (the next key read says so), loses the frame,
+// and the next one is drawn whole.
 void TerminalDevice::State::send() {
     const std::string bytes = writer->take();
     const int fd = fileno(stdout);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a terminal that has gone: the next key read says so
-        done += static_cast<std::size_t>(n);
+        pollfd out{fd, POLLOUT, 0};
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ::poll(&out, 1, 1000) == 1) continue;
+        writer->forget();
+        shown_valid = false;
+        return;
     }
 }
 
