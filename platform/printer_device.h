@@ -42,8 +42,9 @@
 namespace platform {
 
 // Told, with a line for the user ("The printer is not responding; waiting up
-// to 120 seconds: LPT1.PRN"), when the printer has taken nothing for the notice time, and, with the
-// empty text, when it takes bytes again or the wait ends in a failure.
+// to 120 seconds: LPT1.PRN"), when the printer has taken nothing for the
+// notice time, and, with the empty text, when it takes bytes again or the
+// wait ends in a failure.
 using StallWatcher = std::function<void(const std::string& notice)>;
 
 class PrinterDevice {
@@ -142,7 +143,6 @@ public:
     // The files the destination must never be, checked at every opening.
     void protect(ProtectedFiles files) { protected_ = std::move(files); }
     const std::string& path() const { return path_; }
-    const PrinterPatience& patience() const { return patience_; }
 
 private:
     class Wait;

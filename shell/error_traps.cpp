@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "values/cp437.h"
 #include "screen/key_prompts.h"
+#include "values/cp437.h"
 #include "values/number_text.h"
 #include "shell/program.h"
 #include "shell/report_dialog.h"
