@@ -66,8 +66,7 @@ void show_error_screen(Program& program, int error_number, int error_location, s
         console.move_cursor(error_cause_row, 1);
         console.write_text(text);
     }
-    // A printer that never accepts the menu's byte brings this screen back
-    // after every ENTER; Ctrl-C then leaves the program.
+    // Ctrl-C leaves the program, from any failure that keeps coming back.
     screen::wait_for_enter(console, screen::CtrlC::leaves);
 }
 

@@ -192,23 +192,21 @@ TEST(ErrorTraps, LoopCatchesOnlyFailures) {
     EXPECT_EQ(f.bytes(2).substr(26, 21), "QUORVEL REPORT SYSTEM");
 }
 
-// A printer that never takes the menu's byte brings the error screen back
-// after every ENTER; Ctrl-C there ends the program with its own status and
-// every file closed. The error screen of a handler's own failure leaves too.
+// Ctrl-C on the general error screen ends the program with its own status
+// and every file closed, whatever failed (the menu's byte waits for the next
+// printout, so a refusing printer fails a printout, never the menu). The
+// error screen of a handler's own failure leaves too.
 TEST(ErrorTraps, CtrlCLeavesTheErrorScreenLoop) {
     ProgramFixture f;
-    f.printer.refusals = 1000;
-    f.dir.write("CATALOG", "x\r\n");
-    f.keys({screen::enter_key, screen::enter_key, screen::ctrl_c_key});
+    f.program.report.ledger_name = "11-11";
+    f.program.report.report_file_name = "GONE.REP";  // the run fails at its report file
+    f.keys({"x", screen::ctrl_c_key});
     std::vector<Step> trail;
-    f.program.step_observer = [&](Step step) {
-        trail.push_back(step);
-        if (!f.program.document.is_open()) f.program.document.open("CATALOG", 1);
-    };
-    EXPECT_EQ(shell::run_steps(f.program, Step::main_menu), screen::left_with_ctrl_c);
-    EXPECT_EQ(trail, (std::vector<Step>{Step::main_menu, Step::main_menu, Step::main_menu}));
+    f.program.step_observer = [&](Step step) { trail.push_back(step); };
+    EXPECT_EQ(shell::run_steps(f.program, Step::run_report), screen::left_with_ctrl_c);
+    EXPECT_EQ(trail, (std::vector<Step>{Step::run_report}));
     EXPECT_EQ(f.device.keys_left(), 0u);
-    EXPECT_FALSE(f.program.document.is_open());
+    EXPECT_FALSE(f.program.report.files.accounts.is_open());
     EXPECT_EQ(f.row(24).substr(28, 24), "Press ENTER to continue.");
 
     ProgramFixture second;
