@@ -63,7 +63,10 @@ void show_error_screen(Program& program, int error_number, int error_location, s
         console.move_cursor(error_cause_row, 1);
         console.write_text(text);
     }
-    screen::wait_for_enter(console);
+    // A failure that comes back after every ENTER (a printer that can never
+    // take a printout) would bring this screen back each time; Ctrl-C then
+    // leaves the program.
+    screen::wait_for_enter(console, screen::CtrlC::leaves);
 }
 
 Step recover(Program& program, const platform::Failure& failure) {

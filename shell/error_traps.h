@@ -34,7 +34,8 @@ ErrorTrap instruction_trap();  // close all files, then the printer-trouble scre
 // The general trap's screen: three beeps, the error text on rows 1-6, the
 // file and the system's reason on row 8 when the failure names a file
 // (`cause`, as failure_cause gives it), and "Press ENTER to continue." until
-// ENTER. A printout that the failure abandoned is over first.
+// ENTER; Ctrl-C there leaves the program. A printout that the failure
+// abandoned is over first.
 void show_error_screen(Program& program, int error_number, int error_location, std::string_view cause = {});
 
 // The row of the cause, and how many rows it may take at most.
