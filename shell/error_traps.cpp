@@ -66,7 +66,9 @@ void show_error_screen(Program& program, int error_number, int error_location, s
         console.move_cursor(error_cause_row, 1);
         console.write_text(text);
     }
-    // Ctrl-C leaves the program, from any failure that keeps coming back.
+    // A failure that comes back after every ENTER (a printer that can never
+    // take a printout) would bring this screen back each time; Ctrl-C then
+    // leaves the program.
     screen::wait_for_enter(console, screen::CtrlC::leaves);
 }
 

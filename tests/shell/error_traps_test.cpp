@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <utility>
@@ -192,21 +193,32 @@ TEST(ErrorTraps, LoopCatchesOnlyFailures) {
     EXPECT_EQ(f.bytes(2).substr(26, 21), "QUORVEL REPORT SYSTEM");
 }
 
-// Ctrl-C on the general error screen ends the program with its own status
-// and every file closed, whatever failed (the menu's byte waits for the next
-// printout, so a refusing printer fails a printout, never the menu). The
-// error screen of a handler's own failure leaves too.
+// A failure that comes back after every ENTER (a printer that can never take
+// a printout, a report run again and again) brings the error screen back each
+// time; Ctrl-C there ends the program with its own status and every file
+// closed. The error screen of a handler's own failure leaves too.
 TEST(ErrorTraps, CtrlCLeavesTheErrorScreenLoop) {
     ProgramFixture f;
-    f.program.report.ledger_name = "11-11";
-    f.program.report.report_file_name = "GONE.REP";  // the run fails at its report file
-    f.keys({"x", screen::ctrl_c_key});
+    f.printer.refusals = 1000;
+    f.dir.write("11-11.ACC", "");
+    f.dir.write("A.REP", "PTX,A\r\n");
+    f.dir.write("CATALOG", "x\r\n");
+    const std::vector<std::string> report = {"P", "1", "1", "1", "1", "A", screen::enter_key, "M"};
+    f.keys(report);
+    f.keys({screen::enter_key});
+    f.keys(report);
+    f.keys({screen::ctrl_c_key});
     std::vector<Step> trail;
-    f.program.step_observer = [&](Step step) { trail.push_back(step); };
-    EXPECT_EQ(shell::run_steps(f.program, Step::run_report), screen::left_with_ctrl_c);
-    EXPECT_EQ(trail, (std::vector<Step>{Step::run_report}));
+    f.program.step_observer = [&](Step step) {
+        trail.push_back(step);
+        if (!f.program.document.is_open()) f.program.document.open("CATALOG", 1);
+    };
+    EXPECT_EQ(shell::run_steps(f.program, Step::main_menu), screen::left_with_ctrl_c);
+    EXPECT_EQ(std::count(trail.begin(), trail.end(), Step::run_report), 2);
+    EXPECT_EQ(trail.back(), Step::run_report);
+    EXPECT_EQ(f.printer.attempts, 2);
     EXPECT_EQ(f.device.keys_left(), 0u);
-    EXPECT_FALSE(f.program.report.files.accounts.is_open());
+    EXPECT_FALSE(f.program.document.is_open());
     EXPECT_EQ(f.row(24).substr(28, 24), "Press ENTER to continue.");
 
     ProgramFixture second;

@@ -50,8 +50,9 @@ TEST(MainMenu, KeysChooseTheNextStep) {
 }
 
 // Every entry arms the general trap, closes every file, ends a printout that a
-// failure left on, holds byte 18 for the next printout and draws the six boxes, the centred title, the keys and their labels afresh in
-// the normal colours, with nothing of the previous screen left.
+// failure left on, holds byte 18 for the next printout and draws the six
+// boxes, the centred title, the keys and their labels afresh in the normal
+// colours, with nothing of the previous screen left.
 TEST(MainMenu, EntryDrawsTheWholeMenu) {
     for (const screen::ColourScheme& scheme : {screen::colour_scheme, screen::monochrome_scheme}) {
         ProgramFixture f;
