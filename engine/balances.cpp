@@ -114,8 +114,9 @@ bool is_type_letter(char c) {
 //    < .04 of the whole number |C| * 10^(d-2), so it rounds to that number,
 //    whose quotient by 10^d is again the double nearest to |C| / 100: not m,
 //    so this rule finds nothing. m >= 1e-3, so no exponent form is tried.
-//    Its last rule rounds m * 100 to |C| and writes those cents plainly, in
-//    at most nine characters. Either way: the digits of C.
+//    Its nearest-plain rule rounds m at the same d decimals, to that same
+//    whole number, and writes it plainly: the digits of C, in at most nine
+//    characters. Either way: the digits of C.
 // A field of any other form (a third decimal, an exponent, "+", a value
 // beyond L) or a result beyond L goes the general way.
 

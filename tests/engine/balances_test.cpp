@@ -376,4 +376,74 @@ TEST(ComputeBalances, BalancesMatchACentModel) {
     }
 }
 
+// A balance built of amounts below the cent keeps every digit that fits in its
+// ten characters: the stored bytes are those of the exact decimal sum, worked
+// out here in whole ten-thousandths, at every size of books, in both modes.
+TEST(ComputeBalances, DigitsBelowTheCentAreKeptAsTheExactDecimalSum) {
+    // The exact text of units / 10^4: the sign position, the whole digits
+    // (none before a fraction), a point and the decimals without trailing zeros.
+    auto exact_text = [](std::int64_t units) {
+        std::string text = units < 0 ? "-" : " ";
+        const std::int64_t magnitude = units < 0 ? -units : units;
+        std::string decimals = std::to_string(magnitude % 10000);
+        decimals.insert(0, 4 - decimals.size(), '0');
+        while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+        if (magnitude / 10000 != 0 || decimals.empty()) text += std::to_string(magnitude / 10000);
+        if (!decimals.empty()) text += "." + decimals;
+        return text;
+    };
+    auto units_of = [](const std::string& text) { return std::llround(parse_number(text) * 10000); };
+
+    // A hundred transactions of .001 from one account to another: .1 either side.
+    {
+        std::string transactions;
+        for (int i = 0; i < 100; ++i) transactions += transaction("1", "2", "      .001");
+        Books books(account("CASH", 'A') + account("BANK", 'A'), transactions);
+        books.run(ReportMode::month);
+        EXPECT_EQ(books.scratch(1), padded(" .1"));
+        EXPECT_EQ(books.scratch(2), padded("-.1"));
+    }
+
+    std::mt19937_64 random(23);
+    const char letters[] = "ALCIEH a";
+    for (int size : {10, 300, 3000}) {
+        std::string accounts, transactions;
+        std::map<std::int64_t, char> letter;
+        std::map<std::int64_t, std::int64_t> stored;
+        for (int n = 1; n <= 12; ++n) {
+            letter[n] = letters[random() % 8];
+            stored[n] = static_cast<std::int64_t>(random() % 200000) - 100000;
+            accounts += account("ACCOUNT " + std::to_string(n), letter[n], exact_text(stored[n]));
+        }
+        for (int i = 0; i < size; ++i)
+            transactions += transaction(std::to_string(random() % 13), std::to_string(random() % 13),
+                                        exact_text(static_cast<std::int64_t>(random() % 20000)));
+        for (ReportMode mode : {ReportMode::month, ReportMode::year_to_date}) {
+            Books books(accounts, transactions);
+            books.run(mode);
+            std::map<std::int64_t, std::int64_t> units;
+            std::map<std::int64_t, bool> posted;  // an account never posted to keeps its ten spaces
+            for (std::int64_t i = 1; i <= transaction_count(books.files); ++i) {
+                const TransactionRecord t = read_transaction(books.files, i);
+                const std::int64_t amount = units_of(t.amount);
+                const auto debit = std::llround(parse_number(t.debit_account));
+                const auto credit = std::llround(parse_number(t.credit_account));
+                if (debit != 0) units[debit] += (letter[debit] == 'E' || letter[debit] == 'A') ? amount : -amount;
+                if (credit != 0)
+                    units[credit] += (letter[credit] == 'I' || letter[credit] == 'C' || letter[credit] == 'L') ? amount : -amount;
+                posted[debit] = posted[credit] = true;
+            }
+            for (std::int64_t n = 1; n <= 12; ++n) {
+                std::string expected = posted[n] ? exact_text(units[n]) : "";
+                if (mode == ReportMode::year_to_date && letter[n] != ' ' && letter[n] != 'a') {
+                    const std::int64_t year = units[n] + stored[n];
+                    expected = year > -100 && year < 100 ? "" : exact_text(year);  // below a cent either way
+                }
+                ASSERT_EQ(books.scratch(n), padded(expected))
+                    << "account " << n << ", " << size << " transactions, mode " << static_cast<char>(mode);
+            }
+        }
+    }
+}
+
 }  // namespace
