@@ -281,6 +281,11 @@ int run_one_report(engine::ReportState& state, const std::string& printer_path, 
     TraceStream trace{trace_out};
     engine::ReportEnvironment environment{console, printer, platform::current_date_time, &trace};
     environment.unmapped_character = unmapped_character_warnings(state.report_file_name);
+    environment.short_records = [](const std::vector<engine::ShortRecord>& records) {
+        for (const engine::ShortRecord& record : records)
+            std::fprintf(stderr, "quorvel run: warning: %s\n",
+                         engine::short_record_text(record).c_str());
+    };
     const engine::ReportOutcome outcome = engine::run_report(state, environment);
     flush_trace(trace_out);
     if (outcome == engine::ReportOutcome::end_of_file) return exit_finished;

@@ -34,6 +34,8 @@ private:
 
 ReportOutcome run_report(ReportState& state, ReportEnvironment& environment) {
     open_ledger_files(state.files, state.ledger_name);
+    if (environment.short_records && !state.files.short_records.empty())
+        environment.short_records(state.files.short_records);
     compute_balances(state.files, state.mode, state.totals, environment.console);
     state.report_file.open(platform::resolve_name(state.report_file_name, location_open_report_file),
                            location_open_report_file);

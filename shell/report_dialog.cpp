@@ -1,10 +1,13 @@
 #include "shell/report_dialog.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/directory.h"
 #include "screen/boxes.h"
 #include "screen/field_editor.h"
+#include "screen/key_prompts.h"
 
 namespace shell {
 
@@ -16,6 +19,8 @@ constexpr int location_report_name_test = 620;
 
 constexpr int listing_column_width = 15;
 constexpr int listing_line_width = 75;
+// Where the books' last records cut short are named before a report runs.
+constexpr int short_record_row = 16;
 
 // The existence test: the name must be a bare name of the current directory
 // (found without regard to case) that opens for reading. A name holding a path
@@ -119,6 +124,17 @@ Step ask_report_mode(Program& program) {
 Step run_report(Program& program) {
     // The general trap armed by the last question covers the whole run.
     engine::ReportEnvironment environment{program.console, program.printer, program.clock};
+    // A last record cut short is read with spaces, and the user is told
+    // before the report runs, below the progress lines, until ENTER.
+    environment.short_records = [&console = program.console](const std::vector<engine::ShortRecord>& records) {
+        int row = short_record_row;
+        for (const engine::ShortRecord& record : records) {
+            console.move_cursor(row, 1);
+            console.write_text(std::string(79, ' '));
+            console.centre_text(row++, engine::short_record_text(record));
+        }
+        screen::wait_for_enter(console);
+    };
     program.printer.start_printout();
     engine::run_report(program.report, environment);
     return Step::main_menu;

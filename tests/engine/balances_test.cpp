@@ -91,8 +91,8 @@ TEST(ComputeBalances, SignRulesBySideAndTypeLetter) {
 }
 
 // Empty slots, blank and zero sides change nothing; the debit is stored before
-// the credit reads, so one account on both sides takes both changes; the
-// bytes after the last whole record are never read.
+// the credit reads, so one account on both sides takes both changes; a last
+// record cut short is read with spaces in place of what it lacks.
 TEST(ComputeBalances, SkippedSidesAndOneAccountOnBothSides) {
     const std::string accounts = account("RENT", 'E') + account("CASH", 'A') + account("SALES", 'I');
     const std::string transactions = transaction("    1", "    2", "   100.00") +
@@ -101,16 +101,16 @@ TEST(ComputeBalances, SkippedSidesAndOneAccountOnBothSides) {
                                      transaction("00000", "    3", "    25.25") +
                                      transaction("    2", "  000", "    10.10") +
                                      transaction("    1", "    1", "    70.00") +
-                                     transaction("    2", "    3", "   123.00").substr(0, 52);  // cut short
+                                     transaction("    2", "    3", "   123").substr(0, 24);  // cut short
     Books books(accounts, transactions);
     books.run(ReportMode::month);
-    EXPECT_EQ(transaction_count(books.files), 6);
+    EXPECT_EQ(transaction_count(books.files), 7);
     EXPECT_EQ(books.scratch(1), padded(" 100"));
-    EXPECT_EQ(books.scratch(2), padded("-89.9"));
-    EXPECT_EQ(books.scratch(3), padded(" 25.25"));
+    EXPECT_EQ(books.scratch(2), padded(" 33.1"));
+    EXPECT_EQ(books.scratch(3), padded(" 148.25"));
     EXPECT_EQ(books.scratch(4), padded(""));
-    // The empty slot's number still showed in the counter, which ends at 6.
-    EXPECT_EQ(books.console.row_text(12).substr(29, 12), "TRANS:   6  ");
+    // The empty slot's number still showed in the counter, which ends at 7.
+    EXPECT_EQ(books.console.row_text(12).substr(29, 12), "TRANS:   7  ");
 }
 
 // The progress lines: "Computing balances..." from column 30 of row 11,
