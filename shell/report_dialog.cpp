@@ -8,6 +8,7 @@
 #include "screen/boxes.h"
 #include "screen/field_editor.h"
 #include "screen/key_prompts.h"
+#include "shell/report_screen.h"
 
 namespace shell {
 
@@ -123,9 +124,10 @@ Step ask_report_mode(Program& program) {
 
 Step run_report(Program& program) {
     // The general trap armed by the last question covers the whole run.
-    engine::ReportEnvironment environment{program.console, program.printer, program.clock};
+    ConsoleReportScreen report_screen{program.console};
+    engine::ReportEnvironment environment{report_screen, program.printer, program.clock};
     // A last record cut short is read with spaces, and the user is told
-    // before the report runs, below the progress lines, until ENTER.
+    // before the balances are computed, below where their lines go, until ENTER.
     environment.short_records = [&console = program.console](const std::vector<engine::ShortRecord>& records) {
         int row = short_record_row;
         for (const engine::ShortRecord& record : records) {
@@ -136,7 +138,11 @@ Step run_report(Program& program) {
         screen::wait_for_enter(console);
     };
     program.printer.start_printout();
-    engine::run_report(program.report, environment);
+    const engine::ReportOutcome outcome = engine::run_report(program.report, environment);
+    if (outcome.ending == engine::ReportEnding::command_error) {
+        show_command_error(program.console, outcome);
+        screen::wait_for_enter(program.console);
+    }
     return Step::main_menu;
 }
 
