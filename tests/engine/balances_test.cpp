@@ -153,6 +153,26 @@ TEST(ComputeBalances, CounterShowsFormatNumberOfEachRecord) {
     }
 }
 
+// A failure leaves each counter at the record it failed on, the cursor behind
+// it, as the error screen finds them: in the transaction pass (record 5001 of
+// more than one run of records) and in the year-to-date pass (account 300).
+TEST(ComputeBalances, AFailureLeavesTheCounterAtTheRecordThatFailed) {
+    std::string transactions;
+    for (int i = 0; i < 5000; ++i) transactions += transaction("1", "", "1");
+    Books in_transactions(account("CASH", 'A'), transactions + transaction("1500", "", "1") + transaction("1", "", "1"));
+    EXPECT_EQ(in_transactions.failure(ReportMode::month).first, platform::error::bad_record_number);
+    EXPECT_EQ(in_transactions.console.row_text(12).substr(29, 15), "TRANS:   5001  ");
+    EXPECT_EQ(in_transactions.console.cursor_column(), 44);
+
+    std::string accounts;
+    for (int n = 1; n < 300; ++n) accounts += account("CASH", 'A', "1");
+    Books in_accounts(accounts + account("HUGE", 'A', "-999999.99"), transaction("1", "300", "1.50"));
+    EXPECT_EQ(in_accounts.failure(ReportMode::year_to_date).first, platform::error::overflow);
+    EXPECT_EQ(in_accounts.console.row_text(12).substr(29, 12), "TRANS:   1  ");  // -999999.99 - 1.50 has no text
+    EXPECT_EQ(in_accounts.console.row_text(13).substr(29, 14), "ACCTS:   300  ");
+    EXPECT_EQ(in_accounts.console.cursor_column(), 43);
+}
+
 // No transactions: "TRANS:" stands alone, and in mode M every scratch record
 // of 1-1000 is ten spaces; totals 1-1000 are reset and total 0 is not.
 TEST(ComputeBalances, EmptyTransactionFileAndReset) {
