@@ -22,7 +22,7 @@ quorvel="$build/quorvel"
 make_ledger="$build/tools/make_ledger"
 floor="$build/bench/floor"
 old=${OLD_QUORVEL:-}
-for tool in "$quorvel" "$make_ledger" "$floor"; do
+for tool in "$quorvel" "$make_ledger" "$floor" "$build/bench/floor_portable"; do
   [[ -x $tool ]] || { echo "missing $tool: build the project first" >&2; exit 1; }
 done
 # ledger-cli, hyperfine, valgrind and GNU time are needed here only: installed when missing.
@@ -106,7 +106,7 @@ echo
 instructions() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected :/ { print $NF }'; }
 for name in floor quorvel previous; do
   case $name in
-    floor) set -- "$floor" C100K ;;
+    floor) set -- "$build/bench/floor_portable" C100K ;;  # callgrind knows no -march=native
     quorvel) set -- "$quorvel" run --ledger C100K --report NAMES --mode Y --printer c.prn ;;
     previous) [[ -n $old ]] || continue; set -- "$old" run --ledger C100K --report NAMES --mode Y --printer c.prn ;;
   esac

@@ -187,7 +187,7 @@ void store_record(char* p, const RecordBytes& r) {
 // position, the whole digits without leading zeros (none when it is 0 and
 // cents follow), then a point and the cents without a trailing zero. Built in
 // registers, with no byte stores that a wider load would have to wait for.
-RecordBytes cents_record(std::int64_t c) {
+[[gnu::always_inline]] inline RecordBytes cents_record(std::int64_t c) {
     const auto magnitude = static_cast<std::uint32_t>(c < 0 ? -c : c);
     const std::uint64_t digits = eight_digits(magnitude);  // six whole digits, two of cents
     const std::uint64_t whole_values = (digits - 0x3030303030303030ULL) & 0x0000FFFFFFFFFFFFULL;
