@@ -61,62 +61,6 @@ std::string read_text_file(const std::string& path, std::int64_t limit) {
     return text;
 }
 
-void check_replaceable(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
-        throw Refusal(path, 0, "is not a regular file; not replaced");
-}
-
-// Holds back the signals that end a program from a terminal or a supervisor
-// while a file is written and renamed into place; one that comes meanwhile
-// acts at the end, so it never leaves a half-written file behind.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
-        sigprocmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
-};
-
-void replace_file(const std::string& path, std::string_view bytes) {
-    check_replaceable(path);
-    const SignalsHeld held;
-    std::string temporary = path + ".new-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw Refusal(path, 0, "cannot be written: " + system_error(errno));
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw Refusal(path, 0, "cannot be written: " + system_error(error));
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail(n < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw Refusal(path, 0, "cannot be written: " + system_error(error));
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw Refusal(path, 0, "cannot be written: " + system_error(error));
-    }
-}
-
 bool name_taken(const std::string& name, std::string& found) {
     struct stat info {};
     if (::lstat(name.c_str(), &info) == 0) {

@@ -3,10 +3,8 @@
 // What they read comes from outside: it is opened as every input is
 // (platform::open_regular_input: a bare name found without regard to case, a
 // directory, FIFO or device refused without waiting on it), and a file larger
-// than the limit is refused too. What they write goes to a new file beside
-// the old one, which is then renamed over it, with the signals that stop a
-// program held back meanwhile: a run that is stopped leaves the old file or
-// the new one, whole.
+// than the limit is refused too. What they write goes out through
+// platform/output_file.h, as every output of the program does.
 
 #include <cstdint>
 #include <string>
@@ -18,14 +16,6 @@ inline constexpr std::int64_t input_limit_bytes = std::int64_t{1} << 30;
 
 // The whole file; throws Refusal (file, line 0) when it cannot be read.
 std::string read_text_file(const std::string& path, std::int64_t limit = input_limit_bytes);
-
-// Creates or replaces `path` with `bytes`, through a temporary file in the
-// same directory; throws Refusal when it cannot.
-void replace_file(const std::string& path, std::string_view bytes);
-// Throws the Refusal that replace_file gives for a name that is there but is
-// not a regular file (a directory, a FIFO, a device), so that a command can
-// refuse before it writes anything.
-void check_replaceable(const std::string& path);
 
 // Whether a name is taken in the current directory, the lookup without regard
 // to case as the reports do it; the name on disk in `found`.

@@ -31,6 +31,8 @@ constexpr const char* usage_text =
     "1 problems found (or the books cannot be read), 2 usage error.\n";
 
 int run_check(const std::string& ledger) {
+    if (const auto refused = refuse_standard_streams("check", files_read({ledger + ".ACC", ledger + ".TRN"})))
+        return *refused;
     const books::LedgerReader books(ledger);
     const std::vector<books::Finding> findings = books::check_ledger(books);
     for (const books::Finding& f : findings) std::fprintf(stderr, "quorvel check: %s\n", f.text().c_str());

@@ -16,12 +16,14 @@
 #include "books/ledger_reader.h"
 #include "books/text_files.h"
 #include "commands/command_line.h"
+#include "platform/output_file.h"
 
 namespace commands {
 namespace {
 
 constexpr int exit_done = 0;
 constexpr int exit_refused = 1;
+constexpr int location_export_output = 870;
 
 constexpr const char* usage_text =
     "usage: quorvel export --ledger MM-YY [--month YYYY-MM] [--accounts ACCOUNTS.csv] [-o FILE]\n"
@@ -91,17 +93,15 @@ std::optional<std::string> parse_options(int argc, char** argv, ExportOptions& o
     return std::nullopt;
 }
 
-// True when `output` is one of the ledger's own files, which are never written.
-bool is_ledger_file(const std::string& output, const books::LedgerReader& books) {
-    std::string found;
-    if (!books::name_taken(output, found)) return false;
-    return found == books.account_file() || found == books.transaction_file();
-}
-
 int run_export(const ExportOptions& options) {
+    // Nothing is read or written while an output would reach what is read.
+    const std::vector<platform::ProtectedFile> read =
+        files_read({options.ledger + ".ACC", options.ledger + ".TRN", options.accounts});
+    if (const auto refused = refuse_standard_streams("export", read)) return *refused;
+    const bool to_standard_output = options.output.empty() || options.output == "-";
+    std::optional<platform::OutputFile> out;
+    if (!to_standard_output) out.emplace(options.output, read, location_export_output);
     const books::LedgerReader books(options.ledger);
-    if (!options.output.empty() && is_ledger_file(options.output, books))
-        throw books::Refusal(options.output, 0, "is the books themselves; they are never written");
     std::vector<std::string> warnings;
     std::map<int, std::string> journal_names;
     if (!options.accounts.empty()) {
@@ -120,11 +120,12 @@ int run_export(const ExportOptions& options) {
     books::write_journal(books, *options.month, journal, warnings, journal_names);
     for (const std::string& warning : warnings) std::fprintf(stderr, "quorvel export: warning: %s\n", warning.c_str());
     const std::string text = journal.str();
-    if (options.output.empty() || options.output == "-") {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-            throw books::Refusal("standard output", 0, "cannot be written");
+    if (out) {
+        out->write(text);
+        out->commit();
     } else {
-        books::replace_file(options.output, text);
+        // A failed write is told, and fails the command, when standard output is flushed at the end.
+        std::fwrite(text.data(), 1, text.size(), stdout);
     }
     return exit_done;
 }

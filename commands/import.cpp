@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,14 @@
 #include "books/ledger_writer.h"
 #include "books/text_files.h"
 #include "commands/command_line.h"
+#include "platform/output_file.h"
 
 namespace commands {
 namespace {
 
 constexpr int exit_done = 0;
 constexpr int exit_refused = 1;
+constexpr int location_import_output = 871;
 
 constexpr const char* usage_text =
     "usage: quorvel import FILE --month YYYY-MM [--ledger MM-YY] [--accounts ACCOUNTS.csv]\n"
@@ -106,7 +109,16 @@ std::optional<std::string> parse_options(int argc, char** argv, ImportOptions& o
     return std::nullopt;
 }
 
+// The new books and chart are written whole under names of their own and put
+// in place together at the end; until then the old ones stay as they were.
 int run_import(const ImportOptions& options) {
+    std::vector<platform::ProtectedFile> journal_file;
+    platform::protect_by_name(journal_file, options.file);
+    std::vector<platform::ProtectedFile> ledgers;
+    platform::protect_ledgers(ledgers);
+    std::vector<platform::ProtectedFile> read = files_read({options.file, options.accounts});
+    if (const auto refused = refuse_standard_streams("import", read)) return *refused;
+
     const std::string text = books::read_text_file(options.file);
     const books::Journal journal = ends_with_csv(options.file) ? books::read_csv_transactions(text, options.file)
                                                                : books::read_journal(text, options.file);
@@ -128,13 +140,43 @@ int run_import(const ImportOptions& options) {
         if (!options.force) throw books::Refusal(found, 0, "exists; --force replaces it");
         *name = found;
     }
-    for (const std::string* name : {&accounts_path, &account_file, &transaction_file}) books::check_replaceable(*name);
+    for (const std::string* book : {&account_file, &transaction_file})
+        if (books::lower_ascii(*book) == books::lower_ascii(accounts_path))
+            throw platform::OutputRefusal(platform::error::permission_denied, location_import_output, accounts_path,
+                                          "it is the name of the books " + *book);
+
+    // The books made here may replace the books of that name, and nothing
+    // else that is read: not the journal, the chart or another month's books.
+    std::vector<platform::ProtectedFile> not_the_books = journal_file;
+    platform::protect_by_name(not_the_books, accounts_path);
+    for (const platform::ProtectedFile& ledger : ledgers) {
+        const bool replaced = platform::regular_file_identity(account_file) == ledger.identity ||
+                              platform::regular_file_identity(transaction_file) == ledger.identity;
+        if (!replaced) not_the_books.push_back(ledger);
+    }
+    std::vector<platform::ProtectedFile> not_the_chart = journal_file;
+    not_the_chart.insert(not_the_chart.end(), ledgers.begin(), ledgers.end());
+    std::optional<platform::OutputFile> chart_out;
+    if (chart.accounts != known) chart_out.emplace(accounts_path, not_the_chart, location_import_output);
+    platform::OutputFile account_out(account_file, not_the_books, location_import_output);
+    platform::OutputFile transaction_out(transaction_file, not_the_books, location_import_output);
+    std::vector<platform::OutputFile*> outputs = {&account_out, &transaction_out};
+    if (chart_out) outputs.insert(outputs.begin(), &*chart_out);
+
     for (const std::string& note : notes) std::fprintf(stderr, "quorvel import: %s\n", note.c_str());
-    // The accounts file first: should the books then fail to be written, it
-    // only holds numbers that the next import gives out the same way.
-    if (chart.accounts != known) books::replace_file(accounts_path, books::accounts_file_text(chart.accounts));
-    books::replace_file(account_file, books::account_file_bytes(month_books));
-    books::replace_file(transaction_file, books::transaction_file_bytes(month_books));
+    try {
+        if (chart_out) chart_out->write(books::accounts_file_text(chart.accounts));
+        account_out.write(books::account_file_bytes(month_books));
+        transaction_out.write(books::transaction_file_bytes(month_books));
+        platform::put_in_place_together(outputs);
+    } catch (const platform::Failure& failure) {
+        std::string replaced;
+        for (const platform::OutputFile* output : outputs)
+            if (output->placed()) replaced += (replaced.empty() ? "" : ", ") + output->path();
+        std::fprintf(stderr, "quorvel import: %s; %s\n", platform::failure_message(failure).c_str(),
+                     replaced.empty() ? "nothing was changed" : ("only " + replaced + " replaced").c_str());
+        return dynamic_cast<const platform::OutputRefusal*>(&failure) != nullptr ? exit_output_refused : exit_refused;
+    }
     std::printf("%s: %zu account records; %s: %zu transaction records of %s; %s: %zu accounts\n", account_file.c_str(),
                 month_books.accounts.size(), transaction_file.c_str(), month_books.transactions.size(),
                 books::iso_text(*options.month).c_str(), accounts_path.c_str(), chart.accounts.size());

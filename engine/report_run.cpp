@@ -54,9 +54,7 @@ std::vector<platform::ProtectedFile> protected_files(const ReportState& state) {
     const auto add = [&files](const std::string& name, const std::optional<platform::FileIdentity>& identity) {
         if (identity) files.push_back({name, *identity});
     };
-    for (const char* suffix : {".ACC", ".TRN"})
-        for (const std::string& name : platform::list_files_with_suffix(suffix))
-            add(name, platform::regular_file_identity(name));
+    platform::protect_ledgers(files);
     // The names of this run, whether or not the listing has them.
     for (const std::string& name : {state.ledger_name + ".ACC", state.ledger_name + ".TRN", scratch_file_name,
                                     state.report_file_name})

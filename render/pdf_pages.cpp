@@ -1,6 +1,7 @@
 #include "render/pdf_pages.h"
 
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/files.h"
 #include "render/font_subset.h"
 #include "render/render_file.h"
 #include "screen/cp437.h"
@@ -86,6 +88,46 @@ std::string number(double value) {
     return out == "-0" ? "0" : out;
 }
 
+// The font file that fontconfig named: an input like any other, so it is
+// opened without waiting and must be a regular file (a FIFO put there would
+// hang the rendering), and one that cannot be read is told as such.
+[[noreturn]] void font_unreadable(const std::string& path, int errno_value, const char* reason = "") {
+    RenderFailure failure(errno_value, location::read_font);
+    failure.file = path;
+    failure.reason = reason;
+    throw failure;
+}
+
+std::string read_font_file(const std::string& path) {
+    constexpr std::size_t most_bytes = std::size_t{64} << 20;
+    int fd = -1;
+    try {
+        fd = platform::open_regular_input(path, location::read_font);
+    } catch (const platform::Failure& failure) {
+        font_unreadable(path, failure.system_error, "not a regular file");
+    }
+    std::string bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int saved = errno;
+            ::close(fd);
+            font_unreadable(path, saved);
+        }
+        if (got == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+        if (bytes.size() > most_bytes) {
+            ::close(fd);
+            font_unreadable(path, 0, "larger than any font");
+        }
+    }
+    ::close(fd);
+    if (bytes.empty()) font_unreadable(path, 0, "an empty file");
+    return bytes;
+}
+
 // DejaVu Sans Mono's file through fontconfig. A substitute would have other
 // widths and lack the box glyphs, so anything else is a missing font.
 std::string find_printout_font() {
@@ -102,14 +144,10 @@ std::string find_printout_font() {
                        std::strcmp(reinterpret_cast<const char*>(family), printout_font_family) == 0 &&
                        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
                        (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch || index == 0);
-    std::string bytes;
-    if (found) {
-        std::ifstream in(reinterpret_cast<const char*>(file), std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string path = found ? reinterpret_cast<const char*>(file) : "";
     if (match != nullptr) FcPatternDestroy(match);
-    if (bytes.empty()) throw RenderFailure(ENOENT, location::find_font);
-    return bytes;
+    if (path.empty()) throw RenderFailure(ENOENT, location::find_font);
+    return read_font_file(path);
 }
 
 // The code points of UTF-8 text, or nothing when it is not UTF-8.

@@ -77,7 +77,8 @@ TEST(ExportCommand, OutputsAndRefusals) {
         int status;
         const char* message;
     } cases[] = {
-        {"export --ledger 11-11 -o 11-11.trn", 1, "quorvel export: 11-11.trn: is the books themselves; they are never written\n"},
+        {"export --ledger 11-11 -o 11-11.trn", 2,
+         "quorvel export: cannot write 11-11.trn: it is the same file as 11-11.TRN, which is only read; nothing was written"},
         {"export", 2, "quorvel export: --ledger MM-YY is required\n"},
         {"export --ledger BOOKS", 2, "quorvel export: 'BOOKS' names no month: give --month YYYY-MM\n"},
         {"export --ledger 11-11 --month 11-2011", 2, "quorvel export: --month is YYYY-MM, not '11-2011'\n"},
@@ -100,7 +101,8 @@ TEST(ExportCommand, OutputsAndRefusals) {
     ASSERT_EQ(mkfifo("PIPE", 0600), 0);  // never opened, so nothing waits on it
     run = quorvel(dir, "export --ledger 11-11 -o PIPE");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.substr(run.err.rfind("quorvel export: PIPE")), "quorvel export: PIPE: is not a regular file; not replaced\n");
+    EXPECT_NE(run.err.find("quorvel export: cannot write PIPE: not a regular file; not replaced;"), std::string::npos)
+        << run.err;
     EXPECT_EQ(dir.read("11-11.ACC"), acc);
     EXPECT_EQ(dir.read("11-11.TRN"), trn);
     run = quorvel(dir, "export --help");

@@ -70,7 +70,7 @@ TEST(ImportCommand, ExistingBooksAndRefusals) {
     ASSERT_EQ(mkdir("02-26.TRN", 0700), 0);
     run = quorvel(dir, "import books.journal --month 2026-02 --force");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quorvel import: 02-26.TRN: is not a regular file; not replaced\n");
+    EXPECT_TRUE(run.err.starts_with("quorvel import: cannot open 02-26.TRN: Is a directory;")) << run.err;
     EXPECT_FALSE(dir.exists("02-26.ACC"));  // refused before anything is written
 }
 
