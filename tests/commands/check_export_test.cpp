@@ -13,24 +13,36 @@ using namespace test_support;
 
 namespace {
 
-// The sample books are clean; a damaged record is named with its file and
-// record on stderr and gives status 1; usage errors status 2.
+// Clean books give status 0; a damaged record is named with its file and
+// record on stderr and gives status 1; usage errors status 2. The sample's
+// transaction file holds two records that every report passes over.
 TEST(CheckCommand, StatusesAndMessages) {
     TempDir dir;
     dir.copy_sample("11-11.ACC");
     dir.copy_sample("11-11.TRN");
     CommandRun run = quorvel(dir, "check --ledger 11-11");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "11-11.ACC: 43 account records, 11-11.TRN: 147 transaction records: 2 problems\n");
+    EXPECT_EQ(run.err,
+              "quorvel check: 11-11.TRN record 41: the date ' 1/09/11' begins with a space: a report passes the "
+              "record over as an empty slot, with its amount '256.33'\n"
+              "quorvel check: 11-11.TRN record 98: the date ' 1/19/11' begins with a space: a report passes the "
+              "record over as an empty slot, with its amount '210.22'\n");
+    dir.write("CLEAN.ACC", dir.read("11-11.ACC"));
+    dir.write("CLEAN.TRN", dir.read("11-11.TRN").substr(0, 40 * 53));
+    run = quorvel(dir, "check --ledger CLEAN");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "11-11.ACC: 43 account records, 11-11.TRN: 147 transaction records: nothing a report would misread\n");
+    EXPECT_EQ(run.out, "CLEAN.ACC: 43 account records, CLEAN.TRN: 40 transaction records: nothing a report would misread\n");
     EXPECT_EQ(run.err, "");
 
     dir.write("11-11.TRN", dir.read("11-11.TRN") + engine::transaction_record_bytes({"11-30-11", "    1", " 1500", "12x4.5", "X"}));
     run = quorvel(dir, "check --ledger 11-11");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "quorvel check: 11-11.TRN record 148: the credit account '1500' is not an account number 1-1000\n"
-              "quorvel check: 11-11.TRN record 148: the amount '12x4.5' reads only in part: a report reads 12.00\n");
-    EXPECT_EQ(run.out, "11-11.ACC: 43 account records, 11-11.TRN: 148 transaction records: 2 problems\n");
+    EXPECT_TRUE(run.err.ends_with(
+        "quorvel check: 11-11.TRN record 148: the credit account '1500' is not an account number 1-1000\n"
+        "quorvel check: 11-11.TRN record 148: the amount '12x4.5' reads only in part: a report reads 12.00\n"))
+        << run.err;
+    EXPECT_EQ(run.out, "11-11.ACC: 43 account records, 11-11.TRN: 148 transaction records: 4 problems\n");
 
     const struct {
         const char* arguments;
