@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -123,9 +124,12 @@ int run_export(const ExportOptions& options) {
     if (out) {
         out->write(text);
         out->commit();
-    } else {
-        // A failed write is told, and fails the command, when standard output is flushed at the end.
-        std::fwrite(text.data(), 1, text.size(), stdout);
+    } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        // A reader that has gone (export | head) ends the export quietly.
+        const int error = errno != 0 ? errno : EIO;
+        if (error == EPIPE) return exit_refused;
+        platform::fail_on_file(platform::error_from_errno(error), location_export_output, error, "write",
+                               "standard output");
     }
     return exit_done;
 }

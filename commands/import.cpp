@@ -118,6 +118,14 @@ int run_import(const ImportOptions& options) {
     platform::protect_ledgers(ledgers);
     std::vector<platform::ProtectedFile> read = files_read({options.file, options.accounts});
     if (const auto refused = refuse_standard_streams("import", read)) return *refused;
+    // The chart is read and written back: never the journal or any month's books.
+    std::vector<platform::ProtectedFile> not_the_chart = journal_file;
+    not_the_chart.insert(not_the_chart.end(), ledgers.begin(), ledgers.end());
+    {
+        std::string found;
+        platform::check_output_name(books::name_taken(options.accounts, found) ? found : options.accounts,
+                                    not_the_chart, location_import_output);
+    }
 
     const std::string text = books::read_text_file(options.file);
     const books::Journal journal = ends_with_csv(options.file) ? books::read_csv_transactions(text, options.file)
@@ -154,8 +162,6 @@ int run_import(const ImportOptions& options) {
                               platform::regular_file_identity(transaction_file) == ledger.identity;
         if (!replaced) not_the_books.push_back(ledger);
     }
-    std::vector<platform::ProtectedFile> not_the_chart = journal_file;
-    not_the_chart.insert(not_the_chart.end(), ledgers.begin(), ledgers.end());
     std::optional<platform::OutputFile> chart_out;
     if (chart.accounts != known) chart_out.emplace(accounts_path, not_the_chart, location_import_output);
     platform::OutputFile account_out(account_file, not_the_books, location_import_output);

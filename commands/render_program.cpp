@@ -4,6 +4,8 @@
 
 #include <getopt.h>
 
+#include <stdio_ext.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -130,6 +132,11 @@ int render_program(int argc, char** argv) {
             return exit_output_failed;
         default:
             std::fprintf(stderr, "quorvel render: cannot write %s: %s\n", out.c_str(), reason);
+            // Told once: what standard output still holds is dropped.
+            if (output == "-") {
+                __fpurge(stdout);
+                std::clearerr(stdout);
+            }
             return exit_output_failed;
         }
     } catch (const platform::Failure& failure) {

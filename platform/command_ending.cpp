@@ -1,5 +1,8 @@
 #include "platform/command_ending.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,9 +24,12 @@ int run_command(const char* name, int failure_status, const std::function<int()>
     }
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno != 0 ? errno : EIO;
-        // A command that failed has told its own failure already.
-        if (error != EPIPE && status == 0)
+        int error = errno != 0 ? errno : EIO;
+        // A write that failed earlier left no errno: a pipe whose reader has
+        // gone still says so.
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        if (errno == 0 && ::poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0) error = EPIPE;
+        if (error != EPIPE)
             std::fprintf(stderr, "quorvel %s: cannot write standard output: %s\n", name, std::strerror(error));
         return status != 0 ? status : failure_status;
     }

@@ -26,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hardening {
@@ -79,6 +80,10 @@ struct RunOptions {
     std::optional<std::string> stdout_path;
     bool close_stdout = false;
     bool stdout_reader_gone = false;
+    // Standard output or error appended to this file (>> FILE), not captured.
+    std::optional<std::string> stdout_append_path;
+    std::optional<std::string> stderr_append_path;
+    std::optional<rlim_t> memory_limit;  // RLIMIT_AS, in bytes
     int time_limit_seconds = 60;            // killed (and reported as SIGKILL) after this
     std::vector<std::string> environment;   // NAME=VALUE added to the child's environment
     // Run as nobody (65534) when the tests run as root, since root writes
@@ -136,6 +141,18 @@ inline RunResult run_program(const std::vector<std::string>& arguments, const Ru
             close(gone[0]);
             dup2(gone[1], STDOUT_FILENO);
             close(gone[1]);
+        }
+        for (const auto& [path, fd] : {std::pair{options.stdout_append_path, STDOUT_FILENO},
+                                       std::pair{options.stderr_append_path, STDERR_FILENO}}) {
+            if (!path) continue;
+            const int appended = open(path->c_str(), O_WRONLY | O_APPEND);
+            if (appended < 0) child_failed("cannot open " + *path, 126);
+            dup2(appended, fd);
+            close(appended);
+        }
+        if (options.memory_limit) {
+            const rlimit limit{*options.memory_limit, *options.memory_limit};
+            setrlimit(RLIMIT_AS, &limit);
         }
         if (options.close_stdout) close(STDOUT_FILENO);
         if (null_fd > STDERR_FILENO) close(null_fd);
