@@ -88,15 +88,21 @@ std::string number(double value) {
     return out == "-0" ? "0" : out;
 }
 
+}  // namespace
+
 // The font file that fontconfig named: an input like any other, so it is
 // opened without waiting and must be a regular file (a FIFO put there would
 // hang the rendering), and one that cannot be read is told as such.
+namespace {
+
 [[noreturn]] void font_unreadable(const std::string& path, int errno_value, const char* reason = "") {
     RenderFailure failure(errno_value, location::read_font);
     failure.file = path;
     failure.reason = reason;
     throw failure;
 }
+
+}  // namespace
 
 std::string read_font_file(const std::string& path) {
     constexpr std::size_t most_bytes = std::size_t{64} << 20;
@@ -127,6 +133,8 @@ std::string read_font_file(const std::string& path) {
     if (bytes.empty()) font_unreadable(path, 0, "an empty file");
     return bytes;
 }
+
+namespace {
 
 // DejaVu Sans Mono's file through fontconfig. A substitute would have other
 // widths and lack the box glyphs, so anything else is a missing font.

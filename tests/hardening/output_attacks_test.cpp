@@ -225,13 +225,16 @@ TEST(OutputAttacks, LimitsAreMessagesAndLeaveNoFileBehind) {
         bool memory;  // a memory limit, else a file-size limit
         int status;
         const char* told;
-        const char* output;  // must not exist afterwards
+        const char* output;  // must not exist afterwards, or keep old_bytes
+        const char* old_bytes = nullptr;
     } limits[] = {
         {"export -o under the size limit", {"export", "--ledger", "11-11", "-o", "OUT.journal"}, false, 1,
          "File too large", "OUT.journal"},
         {"import under the size limit", {"import", "BIG.journal", "--month", "2011-11", "--ledger", "09-11"}, false,
          1, "File too large", "09-11.TRN"},
         {"render under the size limit", {"render", "BIG.PRN", "-o", "OUT.PDF"}, false, 1, "File too large", "OUT.PDF"},
+        {"render over an old PDF under the size limit", {"render", "BIG.PRN", "-o", "OLD.PDF"}, false, 1,
+         "File too large", "OLD.PDF", "an old PDF"},
         {"sample under the size limit", {"sample", "NEW"}, false, 1, "File too large", "NEW"},
         {"import out of memory", {"import", "BIG.journal", "--month", "2011-12"}, true, 1, "out of memory",
          "12-11.ACC"},
@@ -242,6 +245,7 @@ TEST(OutputAttacks, LimitsAreMessagesAndLeaveNoFileBehind) {
         prepare(dir);
         dir.write("BIG.journal", big_journal);
         dir.write("BIG.PRN", big_printout);
+        if (limit.old_bytes != nullptr) dir.write(limit.output, limit.old_bytes);
         const auto before = hardening::snapshot(dir.path(), kept_files);
         RunOptions options;
         options.time_limit_seconds = 20;
@@ -252,7 +256,11 @@ TEST(OutputAttacks, LimitsAreMessagesAndLeaveNoFileBehind) {
         EXPECT_EQ(r.signal, 0) << hardening::describe(r);
         EXPECT_EQ(r.exit_status, limit.status) << hardening::describe(r);
         EXPECT_NE(r.err.find(limit.told), std::string::npos) << r.err;
-        EXPECT_FALSE(dir.exists(limit.output));
+        if (limit.old_bytes != nullptr) {
+            EXPECT_EQ(dir.read(limit.output), limit.old_bytes);
+        } else {
+            EXPECT_FALSE(dir.exists(limit.output));
+        }
         EXPECT_EQ(hardening::snapshot(dir.path(), kept_files), before);
         EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
     }
