@@ -42,7 +42,9 @@ constexpr const char* usage_text =
     "Over all dates the journal's balances are a report's year-to-date figures, from\n"
     "the month's first day its month figures, for every account of type A, L, C, I\n"
     "and E (ledger-cli shows L, C and I with the sign turned). Accounts of the other\n"
-    "type letters are named in a warning. Exit status: 0 done, 1 refused, 2 usage error.\n";
+    "type letters are named in a warning. No output (-o, standard output or error)\n"
+    "may be a file read or any book of the directory. Exit status: 0 done, 1 refused\n"
+    "or standard output failed, 2 usage error or an output refused.\n";
 
 struct ExportOptions {
     std::string ledger;

@@ -46,8 +46,10 @@ constexpr const char* usage_text =
     "New accounts take their type letter from their top level (Assets A, Liabilities L,\n"
     "Equity or Capital C, Income or Revenue I, Expenses E) and their name from their\n"
     "last part, in capitals. In a report, mode M then gives the month's movement and\n"
-    "mode Y the year to date. Exit status: 0 done, 1 refused (the message names the\n"
-    "file and line), 2 usage error.\n";
+    "mode Y the year to date. The new books and accounts file are put in place\n"
+    "together at the end, or none of them. Exit status: 0 done, 1 refused (the\n"
+    "message names the file and line), 2 usage error or an output refused (one that\n"
+    "is the journal or another month's books).\n";
 
 struct ImportOptions {
     std::string file;

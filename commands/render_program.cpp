@@ -40,7 +40,7 @@ void print_usage(std::FILE* out) {
         "  -h, --help         this text\n"
         "FILE.PRN - reads standard input; -- ends the options.\n"
         "Exit status: 0 done; 1 the output cannot be written; 2 usage error, an input\n"
-        "that cannot be read, or an output that is the input itself.\n",
+        "that cannot be read, or an output that is the input itself or a book.\n",
         out);
 }
 

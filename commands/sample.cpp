@@ -40,8 +40,8 @@ constexpr const char* usage_text =
     "at once:  cd DIR && quorvel\n"
     "A file of the same name already in DIR (in any capitals) is not overwritten:\n"
     "nothing is copied. A copy that fails part way leaves nothing behind.\n"
-    "Exit status: 0 copied, 1 a file could not be read or written, 2 usage error\n"
-    "or a name already taken.\n";
+    "Exit status: 0 copied, 1 a file could not be read or written, 2 usage error,\n"
+    "a name already taken, or standard output or error is one of the books.\n";
 
 int failure(const std::string& what, const fs::path& path, const std::error_code& error) {
     std::fprintf(stderr, "quorvel sample: cannot %s %s: %s\n", what.c_str(), path.c_str(), error.message().c_str());
