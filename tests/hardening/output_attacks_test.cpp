@@ -347,4 +347,26 @@ TEST(OutputAttacks, AnImportReplacesTheBooksWholeOrNotAtAll) {
     EXPECT_TRUE(any_refused) << "every room was enough: the rows show nothing";
 }
 
+// sample on a disk that fills part way leaves no half folder, and can be
+// asked again once there is room.
+TEST(OutputAttacks, ASampleOnAFullDiskLeavesNoHalfFolder) {
+    test_support::TempDir dir;
+    const fs::path disk = dir.path() / "DISK";
+    hardening::SmallDisk small(disk, 1024);
+    if (!small.mounted) GTEST_SKIP() << "cannot mount a tmpfs here (needs root and a sandbox that allows it)";
+    small.fill_leaving(16 * 1024);
+    RunOptions options;
+    options.time_limit_seconds = 20;
+    RunResult r = hardening::run_program({"sample", (disk / "books").string()}, options);
+    EXPECT_EQ(r.signal, 0) << hardening::describe(r);
+    EXPECT_EQ(r.exit_status, 1) << hardening::describe(r);
+    EXPECT_NE(r.err.find("nothing was copied"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(disk / "books"));
+    EXPECT_EQ(temporaries(disk), std::vector<std::string>{});
+    fs::remove(disk / "FILLER");
+    r = hardening::run_program({"sample", (disk / "books").string()}, options);
+    EXPECT_EQ(r.exit_status, 0) << hardening::describe(r);
+    EXPECT_TRUE(fs::exists(disk / "books" / "11-11.ACC"));
+}
+
 }  // namespace
