@@ -5,10 +5,8 @@
 #include "commands/sample.h"
 
 #include <getopt.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <cstdio>
@@ -31,6 +29,7 @@ namespace fs = std::filesystem;
 constexpr int exit_done = 0;
 constexpr int exit_failure = 1;
 constexpr int location_sample_copy = 875;
+constexpr std::int64_t sample_limit_bytes = std::int64_t{64} << 20;
 
 constexpr const char* usage_text =
     "usage: quorvel sample DIR\n"
@@ -73,26 +72,6 @@ std::optional<fs::path> taken_name(const fs::path& folder, const std::string& na
     return std::nullopt;
 }
 
-// The whole file, or a failure naming it.
-std::string read_sample(const fs::path& file) {
-    const int fd = platform::open_regular_input(file.string(), location_sample_copy);
-    std::string bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int saved = errno;
-            ::close(fd);
-            platform::fail_on_file(platform::error_from_errno(saved), location_sample_copy, saved, "read", file.string());
-        }
-        if (got == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 // Copies every file into `target` as one: all are written and synced under
 // names of their own, then renamed into place in a row; a failure before that
 // leaves no file behind.
@@ -103,7 +82,7 @@ void copy_samples(const std::vector<fs::path>& files, const fs::path& target,
         copies.push_back(std::make_unique<platform::OutputFile>((target / file.filename()).string(), read,
                                                                 location_sample_copy,
                                                                 platform::OutputFile::Kind::new_file));
-        copies.back()->write(read_sample(file));
+        copies.back()->write(platform::read_regular_file(file.string(), sample_limit_bytes, location_sample_copy));
     }
     std::vector<platform::OutputFile*> outputs;
     for (const auto& copy : copies) outputs.push_back(copy.get());

@@ -105,31 +105,14 @@ namespace {
 }  // namespace
 
 std::string read_font_file(const std::string& path) {
-    constexpr std::size_t most_bytes = std::size_t{64} << 20;
-    int fd = -1;
-    try {
-        fd = platform::open_regular_input(path, location::read_font);
-    } catch (const platform::Failure& failure) {
-        font_unreadable(path, failure.system_error, "not a regular file");
-    }
+    constexpr std::int64_t most_bytes = std::int64_t{64} << 20;
     std::string bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int saved = errno;
-            ::close(fd);
-            font_unreadable(path, saved);
-        }
-        if (got == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-        if (bytes.size() > most_bytes) {
-            ::close(fd);
-            font_unreadable(path, 0, "larger than any font");
-        }
+    try {
+        bytes = platform::read_regular_file(path, most_bytes, location::read_font);
+    } catch (const platform::Failure& failure) {
+        if (failure.system_error != 0) font_unreadable(path, failure.system_error);
+        font_unreadable(path, 0, failure.operation == "read" ? "larger than any font" : "not a regular file");
     }
-    ::close(fd);
     if (bytes.empty()) font_unreadable(path, 0, "an empty file");
     return bytes;
 }
