@@ -10,8 +10,8 @@
 #include "books/number_fields.h"
 #include "engine/ledger_files.h"
 #include "platform/failure.h"
-#include "screen/cp437.h"
-#include "screen/number_text.h"
+#include "values/cp437.h"
+#include "values/number_text.h"
 
 namespace books {
 namespace {
@@ -22,7 +22,7 @@ std::string shown(const std::string& field) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     while (!text.empty() && text.front() == ' ') text.erase(0, 1);
     std::string out(1, '\'');
-    out.append(screen::cp437_to_utf8(text)).push_back('\'');
+    out.append(values::cp437_to_utf8(text)).push_back('\'');
     return out;
 }
 
@@ -37,7 +37,7 @@ std::string number_shown(double value) {
 
 bool has_number_text(double value) {
     try {
-        screen::number_text(value);
+        values::number_text(value);
         return true;
     } catch (const platform::Failure&) {
         return false;
@@ -145,7 +145,7 @@ private:
             if (r.date[0] == ' ') {
                 // A report passes it over as an empty slot, whatever else it holds.
                 if (engine::transaction_record_bytes(r) != std::string(engine::transaction_record_length, ' '))
-                    find(file, i, "the date '" + screen::cp437_to_utf8(r.date) + "' begins with a space: a report passes the record "
+                    find(file, i, "the date '" + values::cp437_to_utf8(r.date) + "' begins with a space: a report passes the record "
                                   "over as an empty slot, with its amount " + shown(r.amount));
                 continue;
             }
