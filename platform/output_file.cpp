@@ -264,8 +264,18 @@ void OutputFile::put_in_place() {
         return;
     }
     check_before_placing();
-    const unsigned flags = kind_ == Kind::new_file ? RENAME_NOREPLACE : 0;
-    if (::renameat2(directory_, temporary_.c_str(), directory_, base_.c_str(), flags) != 0) fail_errno("write", errno);
+    if (kind_ == Kind::new_file) {
+        // Never over a name taken meanwhile; where the file system cannot
+        // rename so, a second name is made (which fails on a taken name) and
+        // the first removed.
+        if (::renameat2(directory_, temporary_.c_str(), directory_, base_.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS) fail_errno("write", errno);
+            if (::linkat(directory_, temporary_.c_str(), directory_, base_.c_str(), 0) != 0) fail_errno("write", errno);
+            ::unlinkat(directory_, temporary_.c_str(), 0);
+        }
+    } else if (::renameat(directory_, temporary_.c_str(), directory_, base_.c_str()) != 0) {
+        fail_errno("write", errno);
+    }
     placed_ = true;
     forget_temporary(slot_);
     slot_ = -1;
