@@ -177,7 +177,7 @@ OutputFile::OutputFile(std::string path, const std::vector<ProtectedFile>& files
     const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
     base_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
     if (base_ == "." || base_ == "..") fail_on_file(error::bad_file_name, location_, 0, "write", path_);
-    do directory_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    do directory_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     while (directory_ < 0 && errno == EINTR);
     if (directory_ < 0) fail_errno("open", errno);
 
