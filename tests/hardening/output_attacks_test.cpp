@@ -241,6 +241,11 @@ TEST(OutputAttacks, LimitsAreMessagesAndLeaveNoFileBehind) {
     };
     for (const auto& limit : limits) {
         SCOPED_TRACE(limit.name);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer needs more address space than any limit leaves, and
+        // ends the program itself where memory runs out.
+        if (limit.memory) continue;
+#endif
         test_support::TempDir dir;
         prepare(dir);
         dir.write("BIG.journal", big_journal);
