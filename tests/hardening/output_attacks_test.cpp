@@ -374,4 +374,46 @@ TEST(OutputAttacks, ASampleOnAFullDiskLeavesNoHalfFolder) {
     EXPECT_TRUE(fs::exists(disk / "books" / "11-11.ACC"));
 }
 
+// An import ended by SIGTERM while it writes: the old set or the new set, whole,
+// and no temporary file beside it, whenever the signal comes.
+TEST(OutputAttacks, AnImportEndedByASignalLeavesOneWholeSet) {
+    test_support::TempDir dir;
+    std::string journal;
+    for (int i = 0; i < 100000; ++i)
+        journal += "2011-11-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) +
+                   " Sale\n    Assets:Cash    " + std::to_string(i % 900 + 1) + ".00\n    Income:Sales\n\n";
+    dir.write("J.journal", journal);
+    for (const int delay_ms : {0, 50, 100, 200, 400}) {
+        SCOPED_TRACE(std::to_string(delay_ms) + " ms after the first temporary file");
+        dir.write("11-11.ACC", "the old accounts");
+        dir.write("11-11.TRN", "the old transactions");
+        std::error_code ignored;
+        fs::remove("ACCOUNTS.csv", ignored);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null_fd = open("/dev/null", O_RDWR);
+            dup2(null_fd, STDOUT_FILENO);
+            dup2(null_fd, STDERR_FILENO);
+            signal(SIGTERM, SIG_DFL);
+            const std::string program = hardening::quorvel_program();
+            execl(program.c_str(), program.c_str(), "import", "J.journal", "--month", "2011-11", "--force",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 20000 && temporaries(dir.path()).empty(); ++i) usleep(100);
+        usleep(static_cast<useconds_t>(delay_ms) * 1000);
+        kill(child, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
+        const bool old_set = dir.read("11-11.ACC") == "the old accounts" &&
+                             dir.read("11-11.TRN") == "the old transactions" && !dir.exists("ACCOUNTS.csv");
+        const bool new_set = dir.read("11-11.TRN").size() == 100000u * 53u && dir.exists("ACCOUNTS.csv");
+        EXPECT_TRUE(old_set || new_set) << "status " << status;
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        }
+    }
+}
+
 }  // namespace
