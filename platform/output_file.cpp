@@ -185,6 +185,9 @@ OutputFile::OutputFile(std::string path, const std::vector<ProtectedFile>& files
     const auto seed = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                       (static_cast<unsigned long>(::getpid()) << 16);
     const std::string stem = base_.substr(0, 200) + ".new-";
+    // A signal that ends the program finds the new file on the list it removes:
+    // none comes between the making and the listing.
+    const SignalsHeld held;
     for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         char suffix[8];
         std::snprintf(suffix, sizeof suffix, "%06lx", (seed + attempt * 7919UL) & 0xffffffUL);
