@@ -4,8 +4,8 @@
 // or read only in part ("12x4.5" reads as 12), account numbers outside 1-1000
 // or naming an account with no type letter (one finding an account, at the
 // first record that names it, with the count), type letters outside the nine,
-// stored balances and amounts with no 10-character text to the cent, stored
-// balances below the cent (which no journal holds). Records of spaces (a free
+// stored balances and amounts with no 10-character text to the cent or
+// below the cent. Records of spaces (a free
 // slot) are passed over; a transaction whose date begins with a space is an
 // empty slot to the reports, so one that holds anything else is a finding.
 

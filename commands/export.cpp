@@ -5,6 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <ostream>
+#include <streambuf>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -96,6 +100,45 @@ std::optional<std::string> parse_options(int argc, char** argv, ExportOptions& o
     return std::nullopt;
 }
 
+// A stream buffer that hands its bytes on in pieces of 64 KiB; what the
+// receiver throws is kept and thrown again once the stream gives up.
+class Pieces : public std::streambuf {
+public:
+    explicit Pieces(std::function<void(std::string_view)> take) : take_(std::move(take)) {
+        buffer_.resize(65536);
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+    void rethrow() {
+        if (error_) std::rethrow_exception(error_);
+    }
+
+protected:
+    int overflow(int c) override {
+        if (sync() != 0) return traits_type::eof();
+        if (c != traits_type::eof()) {
+            *pptr() = static_cast<char>(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override {
+        if (error_) return -1;
+        try {
+            take_(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+        } catch (...) {
+            error_ = std::current_exception();
+            return -1;
+        }
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return 0;
+    }
+
+private:
+    std::function<void(std::string_view)> take_;
+    std::string buffer_;
+    std::exception_ptr error_;
+};
+
 int run_export(const ExportOptions& options) {
     // Nothing is read or written while an output would reach what is read.
     const std::vector<platform::ProtectedFile> read =
@@ -119,20 +162,35 @@ int run_export(const ExportOptions& options) {
                                    "; exported under its printed name");
         }
     }
-    std::ostringstream journal;
-    books::write_journal(books, *options.month, journal, warnings, journal_names);
-    for (const std::string& warning : warnings) std::fprintf(stderr, "quorvel export: warning: %s\n", warning.c_str());
-    const std::string text = journal.str();
-    if (out) {
-        out->write(text);
-        out->commit();
-    } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        // A reader that has gone (export | head) ends the export quietly.
+    // The journal goes out as it is written, a piece at a time.
+    const auto standard_output_failed = [] {
         const int error = errno != 0 ? errno : EIO;
-        if (error == EPIPE) return exit_refused;
         platform::fail_on_file(platform::error_from_errno(error), location_export_output, error, "write",
                                "standard output");
+    };
+    Pieces pieces([&](std::string_view bytes) {
+        if (out) out->write(bytes);
+        else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) standard_output_failed();
+    });
+    std::ostream journal(&pieces);
+    journal.exceptions(std::ios::badbit);
+    try {
+        try {
+            books::write_journal(books, *options.month, journal, warnings, journal_names);
+            journal.flush();
+        } catch (const std::ios::failure&) {
+            pieces.rethrow();
+            throw;
+        }
+        pieces.rethrow();
+        if (!out && std::fflush(stdout) != 0) standard_output_failed();
+    } catch (const platform::Failure& failure) {
+        // A reader that has gone (export | head) ends the export quietly.
+        if (!out && failure.system_error == EPIPE) return exit_refused;
+        throw;
     }
+    for (const std::string& warning : warnings) std::fprintf(stderr, "quorvel export: warning: %s\n", warning.c_str());
+    if (out) out->commit();
     return exit_done;
 }
 

@@ -31,8 +31,8 @@ constexpr const char* usage_text =
     "                      [--year-start MM] [--force]\n"
     "\n"
     "Makes the books of one month, MM-YY.ACC and MM-YY.TRN in the current directory,\n"
-    "from a journal of ledger-cli or hledger, or from a CSV file (a FILE ending in .csv\n"
-    "with the header date,debit,credit,amount,description).\n"
+    "from a journal of ledger-cli or hledger (- reads it from the standard input), or\n"
+    "from a CSV file (a FILE ending in .csv with the header date,debit,credit,amount,description).\n"
     "  --month YYYY-MM     the month: its transactions become MM-YY.TRN; the postings\n"
     "                      before it become the stored balances of MM-YY.ACC\n"
     "  --ledger MM-YY      the name of the books (default: from the month; 2011-11 gives 11-11)\n"
@@ -129,18 +129,25 @@ int run_import(const ImportOptions& options) {
                                     not_the_chart, location_import_output);
     }
 
-    const std::string text = books::read_text_file(options.file);
-    const books::Journal journal = ends_with_csv(options.file) ? books::read_csv_transactions(text, options.file)
-                                                               : books::read_journal(text, options.file);
+    books::MonthBuilder builder({*options.month, options.year_start});
+    std::vector<std::string> notes;
+    if (ends_with_csv(options.file)) {
+        books::Journal journal = books::read_csv_transactions(books::read_text_file(options.file), options.file);
+        for (books::Transaction& t : journal.transactions) {
+            t.file = options.file;
+            builder.transaction(t);
+        }
+    } else {
+        std::string commodity;
+        books::read_journal_file(options.file, builder, notes, commodity);
+    }
     std::string accounts_path;
     std::vector<books::ChartAccount> known;
     const bool have_accounts = books::name_taken(options.accounts, accounts_path);
     if (have_accounts) known = books::read_accounts_file(books::read_text_file(accounts_path), accounts_path);
     else accounts_path = options.accounts;
-    std::vector<std::string> notes;
-    const books::Chart chart = books::make_chart(known, journal, accounts_path, notes);
-    const books::MonthBooks month_books =
-        books::make_month_books(journal, chart, {*options.month, options.year_start});
+    int replaced = 0;
+    const books::Chart chart = books::make_chart(known, builder.named(), accounts_path, notes, replaced);
 
     std::string account_file = options.ledger + ".ACC";
     std::string transaction_file = options.ledger + ".TRN";
@@ -160,9 +167,9 @@ int run_import(const ImportOptions& options) {
     std::vector<platform::ProtectedFile> not_the_books = journal_file;
     platform::protect_by_name(not_the_books, accounts_path);
     for (const platform::ProtectedFile& ledger : ledgers) {
-        const bool replaced = platform::regular_file_identity(account_file) == ledger.identity ||
-                              platform::regular_file_identity(transaction_file) == ledger.identity;
-        if (!replaced) not_the_books.push_back(ledger);
+        const bool own = platform::regular_file_identity(account_file) == ledger.identity ||
+                         platform::regular_file_identity(transaction_file) == ledger.identity;
+        if (!own) not_the_books.push_back(ledger);
     }
     std::optional<platform::OutputFile> chart_out;
     if (chart.accounts != known) chart_out.emplace(accounts_path, not_the_chart, location_import_output);
@@ -171,23 +178,48 @@ int run_import(const ImportOptions& options) {
     std::vector<platform::OutputFile*> outputs = {&account_out, &transaction_out};
     if (chart_out) outputs.insert(outputs.begin(), &*chart_out);
 
-    for (const std::string& note : notes) std::fprintf(stderr, "quorvel import: %s\n", note.c_str());
+    // The records go to their new file as they are made; nothing replaces the
+    // old books until all of them are made, checked and on the disk.
+    std::size_t transaction_records = 0;
+    std::vector<engine::AccountRecord> accounts;
+    const auto unchanged = [&outputs](const std::string& message) {
+        std::string placed;
+        for (const platform::OutputFile* output : outputs)
+            if (output->placed()) placed += (placed.empty() ? "" : ", ") + output->path();
+        std::fprintf(stderr, "quorvel import: %s; %s\n", message.c_str(),
+                     placed.empty() ? "nothing was changed" : ("only " + placed + " replaced").c_str());
+    };
     try {
+        std::vector<std::string> warnings;
+        accounts = builder.finish(
+            chart,
+            [&](const engine::TransactionRecord& r) {
+                transaction_out.write(engine::transaction_record_bytes(r));
+                ++transaction_records;
+            },
+            warnings);
+        replaced += builder.replaced_characters();
+        for (const std::string& note : notes) std::fprintf(stderr, "quorvel import: %s\n", note.c_str());
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "quorvel import: warning: %s: %s\n", options.file.c_str(), warning.c_str());
+        books::MonthBooks month_books;
+        month_books.accounts = accounts;
         if (chart_out) chart_out->write(books::accounts_file_text(chart.accounts));
         account_out.write(books::account_file_bytes(month_books));
-        transaction_out.write(books::transaction_file_bytes(month_books));
         platform::put_in_place_together(outputs);
+    } catch (const books::Refusal& refusal) {
+        // An error in the input found late.
+        unchanged(refusal.what());
+        return exit_refused;
     } catch (const platform::Failure& failure) {
-        std::string replaced;
-        for (const platform::OutputFile* output : outputs)
-            if (output->placed()) replaced += (replaced.empty() ? "" : ", ") + output->path();
-        std::fprintf(stderr, "quorvel import: %s; %s\n", platform::failure_message(failure).c_str(),
-                     replaced.empty() ? "nothing was changed" : ("only " + replaced + " replaced").c_str());
+        unchanged(platform::failure_message(failure));
         return dynamic_cast<const platform::OutputRefusal*>(&failure) != nullptr ? exit_output_refused : exit_refused;
     }
-    std::printf("%s: %zu account records; %s: %zu transaction records of %s; %s: %zu accounts\n", account_file.c_str(),
-                month_books.accounts.size(), transaction_file.c_str(), month_books.transactions.size(),
-                books::iso_text(*options.month).c_str(), accounts_path.c_str(), chart.accounts.size());
+    std::printf("%s: %zu account records; %s: %zu transaction records of %s; %s: %zu accounts", account_file.c_str(),
+                accounts.size(), transaction_file.c_str(), transaction_records, books::iso_text(*options.month).c_str(),
+                accounts_path.c_str(), chart.accounts.size());
+    if (replaced > 0) std::printf("; %d characters outside code page 437 written as ? or a close spelling", replaced);
+    std::printf("\n");
     return exit_done;
 }
 

@@ -226,6 +226,22 @@ void OutputFile::refuse_if_protected(const std::optional<FileIdentity>& identity
 
 void OutputFile::write(std::string_view bytes) {
     if (fd_ < 0) fail_on_file(error::bad_file_mode, location_, 0, "write", path_);
+    // Small writes (a record at a time) are gathered into pieces of 64 KiB.
+    if (pending_.size() + bytes.size() < pending_limit) {
+        pending_.append(bytes);
+        return;
+    }
+    flush();
+    write_through(bytes);
+}
+
+void OutputFile::flush() {
+    const std::string pending = std::move(pending_);
+    pending_.clear();
+    write_through(pending);
+}
+
+void OutputFile::write_through(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
@@ -235,7 +251,9 @@ void OutputFile::write(std::string_view bytes) {
 }
 
 void OutputFile::finish() {
-    if (fd_ < 0 || temporary_.empty()) return;
+    if (fd_ < 0) return;
+    flush();
+    if (temporary_.empty()) return;
     if (::fsync(fd_) != 0) fail_errno("write", errno);
 }
 
@@ -260,6 +278,7 @@ void OutputFile::put_in_place() {
     if (placed_) return;
     if (temporary_.empty()) {
         // Written in place: only the closing is left.
+        if (fd_ >= 0) flush();
         const int fd = fd_;
         fd_ = -1;
         placed_ = true;

@@ -88,7 +88,8 @@ public:
 
     const std::string& path() const { return path_; }
     int descriptor() const { return fd_; }
-    // Writes all the bytes; a failure names the file ("File too large").
+    // Writes all the bytes (small writes gathered, so a failure may be told
+    // by a later write or by finish); a failure names the file ("File too large").
     void write(std::string_view bytes);
     // Every byte on the disk; the old file is still in place.
     void finish();
@@ -106,6 +107,9 @@ public:
     }
 
 private:
+    static constexpr std::size_t pending_limit = std::size_t{1} << 16;
+    void flush();
+    void write_through(std::string_view bytes);
     [[noreturn]] void fail_errno(const char* operation, int errno_value) const;
     void refuse_if_protected(const std::optional<FileIdentity>& identity, const char* how) const;
 
@@ -118,6 +122,7 @@ private:
     std::string temporary_; // the new file's name within it; empty when written in place
     int slot_ = -1;         // the temporary file's place in the list removed on a signal
     int fd_ = -1;
+    std::string pending_;   // written bytes not yet handed to the system
     bool placed_ = false;
 };
 

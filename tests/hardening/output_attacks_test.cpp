@@ -217,6 +217,11 @@ TEST(OutputAttacks, LimitsAreMessagesAndLeaveNoFileBehind) {
     for (int i = 0; i < 100000; ++i)
         big_journal += "2011-11-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) +
                        " Sale\n    Assets:Cash    " + std::to_string(i % 900 + 1) + ".00\n    Income:Sales\n\n";
+    // A CSV file is read whole: under the memory limit it cannot be.
+    std::string big_csv = "date,debit,credit,amount,description\n";
+    for (int i = 0; i < 300000; ++i)
+        big_csv += "2011-11-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) +
+                   ",Assets:Cash,Income:Sales," + std::to_string(i % 900 + 1) + ".00,Sale\n";
     std::string big_printout;
     for (int i = 0; i < 2000; ++i) big_printout += "A LINE OF A LONG PRINTOUT\r\n";
     const struct {
@@ -236,8 +241,7 @@ TEST(OutputAttacks, LimitsAreMessagesAndLeaveNoFileBehind) {
         {"render over an old PDF under the size limit", {"render", "BIG.PRN", "-o", "OLD.PDF"}, false, 1,
          "File too large", "OLD.PDF", "an old PDF"},
         {"sample under the size limit", {"sample", "NEW"}, false, 1, "File too large", "NEW"},
-        {"import out of memory", {"import", "BIG.journal", "--month", "2011-12"}, true, 1, "out of memory",
-         "12-11.ACC"},
+        {"import out of memory", {"import", "BIG.csv", "--month", "2011-12"}, true, 1, "out of memory", "12-11.ACC"},
     };
     for (const auto& limit : limits) {
         SCOPED_TRACE(limit.name);
@@ -249,6 +253,7 @@ TEST(OutputAttacks, LimitsAreMessagesAndLeaveNoFileBehind) {
         test_support::TempDir dir;
         prepare(dir);
         dir.write("BIG.journal", big_journal);
+        dir.write("BIG.csv", big_csv);
         dir.write("BIG.PRN", big_printout);
         if (limit.old_bytes != nullptr) dir.write(limit.output, limit.old_bytes);
         const auto before = hardening::snapshot(dir.path(), kept_files);
