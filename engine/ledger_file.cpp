@@ -201,8 +201,12 @@ void LedgerFile::write(std::int64_t n, std::string_view bytes, int location) {
 void LedgerFile::read_run(std::int64_t first, std::int64_t count, char* out, int location) const {
     const std::size_t bytes = static_cast<std::size_t>(count) * record_length_;
     const auto offset = (first - 1) * static_cast<std::int64_t>(record_length_);
-    if (read_at(fd_, out, bytes, offset, location) != bytes)
+    // What the file held at its opening; less than that now is a file cut
+    // during the run. The rest of a last record cut short reads as spaces.
+    const auto present = static_cast<std::size_t>(std::clamp<std::int64_t>(length_ - offset, 0, static_cast<std::int64_t>(bytes)));
+    if (read_at(fd_, out, present, offset, location) != present)
         platform::fail(platform::error::device_io_error, cut_location());
+    std::memset(out + present, ' ', bytes - present);
 }
 
 std::int64_t LedgerFile::write_blank_records(std::int64_t count, int& error_number) {

@@ -53,6 +53,13 @@ public:
 
     std::int64_t length_bytes() const;  // measured now
     std::int64_t whole_records() const { return length_bytes() / static_cast<std::int64_t>(record_length_); }
+    // The length when it was opened (for the scratch file: kept by our
+    // writes), and the records of that length, a last one cut short included.
+    std::int64_t opened_length() const { return length_; }
+    std::int64_t records() const {
+        const auto length = static_cast<std::int64_t>(record_length_);
+        return (length_ + length - 1) / length;
+    }
 
     // Copies record n (n >= 1) into out, which holds record_length bytes; what
     // lies beyond the end of the file reads as spaces.
@@ -62,7 +69,9 @@ public:
     void write(std::int64_t n, std::string_view bytes, int location);
 
     // Records first .. first + count - 1 read straight from the file into out
-    // (for the one pass over the transactions); the file must still hold them.
+    // (for the one pass over the transactions); the file must still hold what
+    // it held when it was opened. A last record cut short reads with spaces in
+    // place of the bytes it lacks.
     void read_run(std::int64_t first, std::int64_t count, char* out, int location) const;
 
     // Record n in the map, or null when it does not lie wholly inside it.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/ledger_file.h"
 #include "engine/ledger_records.h"
@@ -19,17 +20,35 @@
 
 namespace engine {
 
+// A last record that its file cuts short, as an editor that strips trailing
+// spaces leaves it: the bytes that are there are the record, and it is read
+// with spaces in place of the bytes it lacks, never dropped.
+struct ShortRecord {
+    std::string file;           // the name as found on disk
+    std::int64_t record = 0;    // its number
+    std::size_t missing = 0;    // the bytes it lacks
+    std::size_t length = 0;     // the file's record length
+    bool operator==(const ShortRecord&) const = default;
+};
+// "11-11.TRN record 146 lacks 5 of its 53 bytes: read with spaces"
+std::string short_record_text(const ShortRecord& record);
+
 // The three files of a report, open together from the start of a run to its end.
 struct LedgerFiles {
     LedgerFile accounts;      // read only
     LedgerFile transactions;  // read only
     LedgerFile scratch;       // read and written
+    // Every transaction record, a last one cut short included.
     std::int64_t transaction_count = 0;
+    // The account file's and the transaction file's last records cut short,
+    // as found when they were opened.
+    std::vector<ShortRecord> short_records;
     bool is_open() const { return accounts.is_open() || transactions.is_open() || scratch.is_open(); }
 };
 
 // Opens the account file, the transaction file and LEDGTEMP.DAT, in that order,
-// creating any that is missing, and measures transaction_count. The names are
+// creating any that is missing, and measures transaction_count and the short
+// records. The names are
 // looked up without regard to case. The account and transaction files are
 // opened read-only, so they work on a read-only disk and no fault can write
 // them; the scratch file is opened for reading and writing, never emptied.

@@ -98,8 +98,11 @@ void protect_by_name(std::vector<ProtectedFile>& files, const std::string& name)
 }
 
 void protect_ledgers(std::vector<ProtectedFile>& files) {
+    // One reading of the directory serves both suffixes.
+    const DirectoryListing listing;
     for (const char* suffix : {".ACC", ".TRN"})
-        for (const std::string& name : list_files_with_suffix(suffix)) protect_by_name(files, name);
+        for (const std::string& name : listing.with_suffix(suffix))
+            if (const auto identity = regular_file_identity_on_disk(name)) files.push_back({name, *identity});
 }
 
 OutputRefusal::OutputRefusal(int number, int location, std::string file_name, std::string why)
