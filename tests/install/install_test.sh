@@ -4,7 +4,10 @@
 # the installed program tells its versions, finds its own samples and
 # instructions (and not the source tree's), prints them for ! in a folder that
 # has none, runs the sample balance sheet in a folder made by `quorvel sample`,
-# completes names, and its manual pages format without a warning.
+# completes names, and its manual pages format without a warning. The helper
+# quorvel-render lies in libexec/quorvel, out of PATH. The package is stripped,
+# Debian's lintian finds nothing in it, and its copyright and changelog are the
+# project's.
 # Arguments: the build folder and the source folder.
 set -euo pipefail
 
@@ -22,14 +25,25 @@ check_installed() {
     local prefix=$1 quorvel=$1/bin/quorvel
     [[ -x $quorvel ]] || fail "$quorvel is missing"
     for file in share/quorvel/INSTRUCT.DOC share/quorvel/CATALOG share/quorvel/11-11.ACC share/quorvel/11-11.TRN \
-        share/quorvel/BALANCE.REP share/man/man1/quorvel.1 share/man/man5/quorvel-report.5 \
-        share/bash-completion/completions/quorvel share/doc/quorvel/README.md share/doc/quorvel/LICENSE \
-        share/doc/quorvel/docs/report-language.md; do
+        share/quorvel/BALANCE.REP share/man/man1/quorvel.1.gz share/man/man5/quorvel-report.5.gz \
+        share/bash-completion/completions/quorvel share/doc/quorvel/README.md share/doc/quorvel/copyright \
+        share/doc/quorvel/changelog.gz share/doc/quorvel/docs/report-language.md libexec/quorvel/quorvel-render; do
         [[ -f $prefix/$file ]] || fail "$prefix/$file is missing"
     done
-    cmp -s "$prefix/share/doc/quorvel/LICENSE" "$SOURCE_DIR/LICENSE" || fail "the installed LICENSE differs"
+    # Only quorvel itself is a command; its helpers are out of PATH.
+    [[ $(ls "$prefix/bin") == quorvel ]] || fail "bin/ holds more than quorvel: $(ls "$prefix/bin")"
+    # The copyright file carries the licence, word for word but for its layout.
+    local licence copyright
+    licence=$(tr -s ' \n' ' ' < "$SOURCE_DIR/LICENSE" | sed 's/^MIT License Copyright (c) 2026 the quorvel developers //')
+    copyright=$(awk '/^License: Expat$/ { inside = 1; next } !/^ / { inside = 0 } inside && $0 != " ." { print }' \
+        "$prefix/share/doc/quorvel/copyright" | tr -s ' \n' ' ')
+    [[ $copyright == " $licence"* ]] || fail "the copyright file does not carry the LICENSE: $copyright"
+    # The changelog is NEWS, compressed as Debian compresses (gzip -9n: no name, no time).
+    zcmp -s "$prefix/share/doc/quorvel/changelog.gz" "$SOURCE_DIR/NEWS" || fail "changelog.gz is not NEWS"
+    [[ $(od -An -tx1 -j4 -N4 "$prefix/share/doc/quorvel/changelog.gz" | tr -d ' ') == 00000000 ]] ||
+        fail "changelog.gz carries a time stamp"
     # Every installed program answers --help.
-    for program in "$prefix"/bin/*; do
+    for program in "$prefix"/bin/* "$prefix"/libexec/quorvel/*; do
         "$program" --help > /dev/null || fail "$program --help failed"
     done
 
@@ -60,7 +74,7 @@ check_installed() {
     [[ $status == 0 ]] || fail "the batch report ended with status $status"
     grep -qaF "MILLBROOK HARDWARE" "$try/BALANCE.PRN" || fail "the printout has no heading"
     grep -qF "PTL" "$try/trace.txt" || fail "no trace"
-    # quorvel render finds quorvel-render beside itself.
+    # quorvel render finds quorvel-render among its helpers.
     "$quorvel" render --text "$try/BALANCE.PRN" > "$work/pages.txt" || fail "quorvel render failed"
     grep -q "TOTAL ASSETS" "$work/pages.txt" || fail "the rendered pages lack TOTAL ASSETS"
     # The installed journal, imported in a folder of its own, prints the same balance sheet
@@ -116,12 +130,12 @@ check_installed() {
     [[ ${offered[2]} == 11-11 && ${offered[3]} == --mode ]] || fail "the completion offers: $completions"
     [[ ${offered[4]} == 11-11 && ${offered[5]} == --ledger ]] || fail "the completion of the books' commands: $completions"
 
-    for page in "$prefix/share/man/man1/quorvel.1" "$prefix/share/man/man5/quorvel-report.5"; do
+    for page in "$prefix/share/man/man1/quorvel.1.gz" "$prefix/share/man/man5/quorvel-report.5.gz"; do
         MANWIDTH=80 man --warnings -l "$page" > "$work/page.txt" 2> "$work/page.err" || fail "man -l $page failed"
         [[ ! -s $work/page.err ]] || fail "man -l $page warns: $(cat "$work/page.err")"
         grep -q "^NAME" "$work/page.txt" || fail "$page has no NAME section"
     done
-    MANWIDTH=80 man -l "$prefix/share/man/man1/quorvel.1" > "$work/page.txt" 2>/dev/null
+    MANWIDTH=80 man -l "$prefix/share/man/man1/quorvel.1.gz" > "$work/page.txt" 2>/dev/null
     for section in SYNOPSIS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
         grep -q "^$section" "$work/page.txt" || fail "quorvel(1) has no $section section"
     done
@@ -145,4 +159,22 @@ for library in libc6 libstdc++6 libncursesw6 libfontconfig1 zlib1g; do
 done
 dpkg-deb -x "$deb" "$work/root"
 check_installed "$work/root/usr"
+# The package's programs are stripped; the build tree's keep their symbols.
+for program in bin/quorvel libexec/quorvel/quorvel-render; do
+    [[ -z $(readelf -S "$work/root/usr/$program" | grep -E '\.symtab|\.debug_|\.comment') ]] ||
+        fail "usr/$program is not stripped"
+done
+readelf -S "$BUILD_DIR/quorvel" | grep -q '\.symtab' || fail "the build tree's quorvel has lost its symbols"
+readelf -d "$work/root/usr/bin/quorvel" | grep -q 'BIND_NOW' || fail "quorvel is not bound at start (-z now)"
+[[ $(dpkg-deb -f "$deb" Maintainer) == *" <"*@*.*">" ]] || fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+
+# Debian's checker finds nothing, at its most pedantic; the few tags the
+# package overrides are justified in its lintian overrides.
+if command -v lintian > /dev/null; then
+    lintian -I --pedantic "$deb" > "$work/lintian.out" 2>&1 || fail "lintian failed: $(cat "$work/lintian.out")"
+    grep -v '^running with root privileges' "$work/lintian.out" > "$work/lintian.tags" || true
+    [[ ! -s $work/lintian.tags ]] || fail "lintian:"$'\n'"$(cat "$work/lintian.tags")"
+else
+    echo "lintian is not installed (tools/install-deps installs it): the package was not checked by it"
+fi
 echo ok
