@@ -141,16 +141,48 @@ check_installed() {
     done
 }
 
-# cmake --install into a scratch prefix.
-cmake --install "$BUILD_DIR" --prefix "$work/prefix" > /dev/null
-check_installed "$work/prefix"
+# readme_block TEXT: the README's indented block that follows the line
+# beginning with TEXT, without its indent.
+readme_block() {
+    awk -v start="$1" 'index($0, start) == 1 { found = 1; next }
+        found && /^    / { print substr($0, 5); inside = 1; next }
+        inside { exit }' "$SOURCE_DIR/README.md"
+}
+# The README's installation, as written: from a folder laid out like the
+# checkout (its build/ a link to the build under test), in a home of its own,
+# with nothing on the PATH but the system's programs. The shell follows links
+# physically: cpack may configure the build again, and must do so under its
+# own name, never under the link's.
+checkout=$work/checkout
+home=$work/home
+mkdir -p "$checkout" "$home"
+ln -s "$BUILD_DIR" "$checkout/build"
+install_lines=$(readme_block "To install it in your home folder")
+interactive=$(grep -E '&& quorvel$' <<<"$install_lines") || fail "the README's installation does not start quorvel"
+commands=$(grep -vE '&& quorvel$' <<<"$install_lines")
+[[ $commands == *"cmake --install build"* ]] || fail "the README's installation has no cmake --install: $commands"
+(cd "$checkout" && HOME=$home PATH=/usr/bin:/bin bash -e -o physical -c "$commands"$'\n'"echo \"\$PATH\" > '$work/readme.path'") \
+    > "$work/readme.out" 2>&1 || fail "the README's installation failed: $(cat "$work/readme.out")"
+check_installed "$home/.local"
+# Its last line starts the installed program, in the folder of samples made before it.
+printf '%s\n' "$interactive" > "$work/interactive.sh"
+launch "$checkout" "export HOME='$home' PATH='$(cat "$work/readme.path")'" "bash $work/interactive.sh"
+wait_for "Enter monitor type:"
+tm send-keys -t probe m
+wait_for "Print instructions"
+tm send-keys -t probe q
+wait_for "Press ENTER to conclude program"
+tm send-keys -t probe Enter
+[[ $(exit_status) == 0 ]] || fail "$interactive: status $(cat "$work/status")"
 
-# cpack -G DEB, then the package unpacked into a scratch root.
+# The README's package, as written, then unpacked into a scratch root.
 arch=$(dpkg --print-architecture)
-cpack --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$work/package" > "$work/cpack.out" 2>&1 ||
-    fail "cpack: $(cat "$work/cpack.out")"
-deb=$work/package/quorvel_${version}_${arch}.deb
-[[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work/package")"
+package_line=$(readme_block "user's shell as")
+[[ $package_line == *"cpack -G DEB"* ]] || fail "the README makes no package: $package_line"
+(cd "$checkout" && bash -e -o physical -c "$package_line") > "$work/cpack.out" 2>&1 || fail "$package_line: $(cat "$work/cpack.out")"
+deb=$BUILD_DIR/quorvel_${version}_${arch}.deb
+[[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$BUILD_DIR")"
+[[ $package_line == *"# build/$(basename "$deb")" ]] || fail "the README names another package: $package_line"
 depends=$(dpkg-deb -f "$deb" Depends)
 # The libraries were worked out from the programs: the C library, ncurses for
 # quorvel, fontconfig and zlib for quorvel-render.
