@@ -13,7 +13,8 @@
 #include "platform/failure.h"
 #include "screen/console.h"
 #include "screen/headless_device.h"
-#include "screen/number_text.h"
+#include "shell/report_screen.h"
+#include "values/number_text.h"
 #include "tools/ledger_generator.h"
 
 namespace {
@@ -54,11 +55,12 @@ void compute_balances_mode(benchmark::State& state, engine::ReportMode mode) {
     const std::string name = bench_dir().ledger(state.range(0));
     screen::HeadlessDevice device;
     screen::Console console{device};
+    shell::ConsoleReportScreen report_screen{console};
     engine::TotalsRegister totals;
     for (auto _ : state) {
         engine::LedgerFiles files;
         engine::open_ledger_files(files, name);
-        engine::compute_balances(files, mode, totals, console);
+        engine::compute_balances(files, mode, totals, report_screen);
         engine::close_ledger_files(files);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -84,10 +86,10 @@ std::vector<double> sample_balances() {
 
 void BM_NumberText(benchmark::State& state) {
     const std::vector<double> values = sample_balances();
-    char out[screen::number_text_width];
+    char out[values::number_text_width];
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(screen::number_text_into(out, values[i++ & 4095]));
+        benchmark::DoNotOptimize(values::number_text_into(out, values[i++ & 4095]));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
@@ -96,9 +98,9 @@ BENCHMARK(BM_NumberText);
 
 void BM_ParseNumber(benchmark::State& state) {
     std::vector<std::string> texts;
-    for (double v : sample_balances()) texts.push_back(screen::number_text(v));
+    for (double v : sample_balances()) texts.push_back(values::number_text(v));
     std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(engine::parse_number(texts[i++ & 4095]));
+    for (auto _ : state) benchmark::DoNotOptimize(values::parse_number(texts[i++ & 4095]));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ParseNumber);

@@ -14,13 +14,14 @@
 #include "platform/printer_device.h"
 #include "screen/console.h"
 #include "screen/headless_device.h"
-#include "screen/cp437.h"
+#include "shell/report_screen.h"
+#include "values/cp437.h"
 
 namespace {
 
 class Utf8Trace : public screen::TextSink {
 public:
-    void text(std::string_view cp437) override { out += screen::cp437_to_utf8(cp437); }
+    void text(std::string_view cp437) override { out += values::cp437_to_utf8(cp437); }
     void line_end() override { out += '\n'; }
     std::string out;
 };
@@ -58,12 +59,13 @@ void BM_Report100kCommands(benchmark::State& bench) {
         platform::FilePrinter printer_device{"OUT.PRN", platform::FilePrinter::Mode::truncate};
         engine::PrinterChannel printer{printer_device};
         Utf8Trace trace;
-        engine::ReportEnvironment environment{console, printer, platform::current_date_time, &trace};
+        shell::ConsoleReportScreen report_screen{console, &trace};
+        engine::ReportEnvironment environment{report_screen, printer, platform::current_date_time};
         engine::ReportState state;
         state.ledger_name = "11-11";
         state.report_file_name = "BIG.REP";
         state.mode = engine::ReportMode::year_to_date;
-        if (engine::run_report(state, environment) != engine::ReportOutcome::end_of_file) bench.SkipWithError("no end");
+        if (engine::run_report(state, environment).ending != engine::ReportEnding::end_of_file) bench.SkipWithError("no end");
         benchmark::DoNotOptimize(trace.out.size());
     }
     std::filesystem::current_path(previous);

@@ -1,7 +1,7 @@
 #include "books/account_names.h"
 
 #include "engine/utf8.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 namespace books {
 std::string lower_ascii(std::string_view text) {
@@ -53,7 +53,7 @@ std::optional<std::string> cp437_of(std::string_view utf8, std::string& offendin
     for (std::size_t i = 0; i < utf8.size();) {
         std::size_t length = 0;
         const std::optional<char32_t> c = next_character(utf8.substr(i), length);
-        const int code = c ? screen::unicode_to_cp437(*c) : -1;
+        const int code = c ? values::unicode_to_cp437(*c) : -1;
         // Control characters are the PC's glyphs in code page 437, never text of a name.
         if (!c || code < 0 || (c && *c < 0x20) || *c == 0x7F) {
             offending = std::string(utf8.substr(i, length));
@@ -68,12 +68,12 @@ std::optional<std::string> cp437_of(std::string_view utf8, std::string& offendin
 std::string capitals(std::string_view cp437) {
     std::string out;
     for (char byte : cp437) {
-        const char32_t c = screen::cp437_to_unicode(static_cast<unsigned char>(byte));
+        const char32_t c = values::cp437_to_unicode(static_cast<unsigned char>(byte));
         char32_t upper = c;
         if (c >= U'a' && c <= U'z') upper = c - 0x20;
         else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) upper = c - 0x20;  // Latin-1 letters
         else if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) upper = c - 0x20;  // Greek
-        const int code = screen::unicode_to_cp437(upper);
+        const int code = values::unicode_to_cp437(upper);
         out += code >= 0 ? static_cast<char>(code) : byte;
     }
     return out;

@@ -8,16 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "values/type_letters.h"
+
 namespace books {
 
 inline constexpr std::size_t account_name_width = 25;
 
-// The nine type letters a report knows; any other character is none of them.
-// Of the nine, A L C I E are the ones whose balances follow double entry
-// (debits add for A and E, credits for L, C and I); H S T G lose on both sides.
-inline constexpr std::string_view type_letters = "ALCIEHSTG";
-inline bool is_type_letter(char letter) { return letter != '\0' && type_letters.find(letter) != std::string_view::npos; }
-inline bool is_balance_letter(char letter) { return letter != '\0' && type_letters.substr(0, 5).find(letter) != std::string_view::npos; }
+// The type letters and their sign rules, for the books' own code.
+using values::is_balance_letter;
+using values::is_type_letter;
+using values::type_letters;
 
 // The text with the ASCII capitals made small letters; other bytes as they are.
 std::string lower_ascii(std::string_view text);

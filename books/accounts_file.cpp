@@ -6,7 +6,7 @@
 #include "books/account_names.h"
 #include "books/csv_reader.h"
 #include "books/journal.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 namespace books {
 
@@ -57,7 +57,7 @@ std::vector<ChartAccount> read_accounts_file(std::string_view text, const std::s
 std::string accounts_file_text(const std::vector<ChartAccount>& accounts) {
     std::string out = "number,type,name,account\n";
     for (const ChartAccount& a : accounts) {
-        out += std::to_string(a.number) + "," + a.type_letter + "," + csv_field(screen::cp437_to_utf8(a.name)) + "," +
+        out += std::to_string(a.number) + "," + a.type_letter + "," + csv_field(values::cp437_to_utf8(a.name)) + "," +
                csv_field(a.account) + "\n";
     }
     return out;

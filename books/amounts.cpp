@@ -5,7 +5,7 @@
 
 #include "engine/ledger_files.h"
 #include "platform/failure.h"
-#include "screen/number_text.h"
+#include "values/number_text.h"
 
 namespace books {
 namespace {
@@ -116,8 +116,8 @@ AmountReading parse_amount(std::string_view text) {
 bool fits_balance_field(Cents cents) {
     if (cents > largest_cents || cents < -largest_cents) return false;
     try {
-        const std::string text = screen::number_text(static_cast<double>(cents) / 100.0);
-        const std::optional<Cents> back = whole_cents(engine::parse_number(text));
+        const std::string text = values::number_text(static_cast<double>(cents) / 100.0);
+        const std::optional<Cents> back = whole_cents(values::parse_number(text));
         return back && *back == cents;
     } catch (const platform::Failure&) {
         return false;
@@ -127,8 +127,8 @@ bool fits_balance_field(Cents cents) {
 std::optional<std::string> ledger_field_text(Cents cents) {
     if (!fits_balance_field(cents)) return std::nullopt;
     std::string text = plain_amount_text(cents);
-    if (text.size() > screen::number_text_width) text = screen::number_text(static_cast<double>(cents) / 100.0);
-    if (text.size() < screen::number_text_width) text.insert(0, screen::number_text_width - text.size(), ' ');
+    if (text.size() > values::number_text_width) text = values::number_text(static_cast<double>(cents) / 100.0);
+    if (text.size() < values::number_text_width) text.insert(0, values::number_text_width - text.size(), ' ');
     return text;
 }
 

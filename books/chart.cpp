@@ -6,7 +6,7 @@
 
 #include "books/account_names.h"
 #include "engine/ledger_files.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 namespace books {
 namespace {
@@ -131,7 +131,7 @@ Chart make_chart(std::vector<ChartAccount> known, const Journal& journal, const 
             entry.name.resize(account_name_width);
             while (!entry.name.empty() && entry.name.back() == ' ') entry.name.pop_back();
             notes.push_back(journal.file_name + ":" + std::to_string(a.line) + ": the name of '" + a.account +
-                            "' is cut to 25 characters: " + screen::cp437_to_utf8(entry.name));
+                            "' is cut to 25 characters: " + values::cp437_to_utf8(entry.name));
         }
         chart.number_of[a.account] = entry.number;
         known.push_back(std::move(entry));

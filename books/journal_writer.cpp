@@ -9,12 +9,14 @@
 #include "books/amounts.h"
 #include "books/journal.h"
 #include "platform/failure.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
+#include "values/number_text.h"
+#include "values/type_letters.h"
 
 namespace books {
 namespace {
 
-bool turns_sign(char letter) { return letter == 'L' || letter == 'C' || letter == 'I'; }
+using values::turns_sign;
 
 std::string trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -34,7 +36,7 @@ std::string journal_text(const std::string& cp437, bool account_part) {
         if (c == ' ' && (clean.empty() || clean.back() == ' ')) continue;
         clean += c;
     }
-    return screen::cp437_to_utf8(trimmed(clean));
+    return values::cp437_to_utf8(trimmed(clean));
 }
 
 // An amount read from a field, in the journal's plain form: two decimals for
@@ -65,7 +67,7 @@ public:
         for (std::int64_t n = 1; n <= last_account; ++n) {
             const engine::AccountRecord r = books_.account(n);
             if (!trimmed(r.account_name).empty() ||
-                (is_type_letter(r.type_letter) && engine::parse_number(r.stored_balance) != 0))
+                (is_type_letter(r.type_letter) && values::parse_number(r.stored_balance) != 0))
                 numbers.insert(n);
         }
         for (std::int64_t i = 1; i <= books_.transaction_records(); ++i) {
@@ -99,7 +101,7 @@ private:
         if (s.record.date[0] == ' ') return s;
         s.skipped = false;
         const auto side = [&](const std::string& field, const char* what) -> std::int64_t {
-            const double number = engine::parse_number(field);
+            const double number = values::parse_number(field);
             if (number == 0) return 0;
             try {
                 return engine::record_number(number);
@@ -110,7 +112,7 @@ private:
         };
         s.debit = side(s.record.debit_account, "debit");
         s.credit = side(s.record.credit_account, "credit");
-        s.amount = engine::parse_number(s.record.amount);
+        s.amount = values::parse_number(s.record.amount);
         if (!std::isfinite(s.amount) || std::fabs(s.amount) > 1e15)
             refuse(books_.transaction_file(), i, "the amount '" + trimmed(s.record.amount) + "' is too large to store");
         return s;
@@ -177,7 +179,7 @@ private:
         for (std::int64_t n = 1; n <= last_account; ++n) {
             const engine::AccountRecord r = books_.account(n);
             if (!is_type_letter(r.type_letter)) continue;
-            const double stored = engine::parse_number(r.stored_balance);
+            const double stored = values::parse_number(r.stored_balance);
             if (stored == 0) continue;
             if (!std::isfinite(stored) || std::fabs(stored) > 1e15)
                 throw Refusal(books_.account_file(), 0, "record " + std::to_string(n) + ": the stored balance '" +

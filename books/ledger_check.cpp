@@ -7,8 +7,8 @@
 #include "books/number_fields.h"
 #include "engine/ledger_files.h"
 #include "platform/failure.h"
-#include "screen/cp437.h"
-#include "screen/number_text.h"
+#include "values/cp437.h"
+#include "values/number_text.h"
 
 namespace books {
 namespace {
@@ -19,7 +19,7 @@ std::string shown(const std::string& field) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     while (!text.empty() && text.front() == ' ') text.erase(0, 1);
     std::string out(1, '\'');
-    out.append(screen::cp437_to_utf8(text)).push_back('\'');
+    out.append(values::cp437_to_utf8(text)).push_back('\'');
     return out;
 }
 
@@ -34,7 +34,7 @@ std::string number_shown(double value) {
 
 bool has_number_text(double value) {
     try {
-        screen::number_text(value);
+        values::number_text(value);
         return true;
     } catch (const platform::Failure&) {
         return false;

@@ -5,13 +5,14 @@
 #include <map>
 
 #include "books/account_names.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
+#include "values/type_letters.h"
 
 namespace books {
 namespace {
 
-bool debit_adds(char letter) { return letter == 'A' || letter == 'E'; }
-bool credit_adds(char letter) { return letter == 'L' || letter == 'C' || letter == 'I'; }
+using values::credit_adds;
+using values::debit_adds;
 
 // A journal posting's effect on the balance as its account's type letter signs it.
 Cents signed_for(char letter, Cents journal_cents) { return debit_adds(letter) ? journal_cents : -journal_cents; }

@@ -1,6 +1,7 @@
 #include "books/number_fields.h"
 
 #include "engine/ledger_files.h"
+#include "values/number_text.h"
 
 namespace books {
 namespace {
@@ -11,7 +12,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 NumberField read_number_field(std::string_view field) {
     NumberField out;
-    out.value = engine::parse_number(field);
+    out.value = values::parse_number(field);
     std::size_t i = 0;
     while (i < field.size() && field[i] == ' ') ++i;
     if (i == field.size()) {

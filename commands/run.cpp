@@ -31,7 +31,8 @@
 #include "commands/render.h"
 #include "screen/console.h"
 #include "screen/headless_device.h"
-#include "screen/cp437.h"
+#include "shell/report_screen.h"
+#include "values/cp437.h"
 
 namespace commands {
 namespace {
@@ -99,7 +100,7 @@ class TraceStream : public screen::TextSink {
 public:
     explicit TraceStream(std::FILE* out) : out_(out) {}
     void text(std::string_view cp437) override {
-        const std::string utf8 = screen::cp437_to_utf8(cp437);
+        const std::string utf8 = values::cp437_to_utf8(cp437);
         std::fwrite(utf8.data(), 1, utf8.size(), out_);
         check();
     }
@@ -263,7 +264,7 @@ engine::UnmappedHandler unmapped_character_warnings(const std::string& report_na
             return;
         }
         std::string glyph;
-        screen::append_utf8(glyph, u.character);
+        values::append_utf8(glyph, u.character);
         std::fprintf(stderr, "quorvel run: warning: %s line %d: \"%s\" (U+%04X) has no code page 437 form; printed as \"?\"\n",
                      report_name.c_str(), u.line, glyph.c_str(), static_cast<unsigned>(u.character));
     };
@@ -279,13 +280,17 @@ int run_one_report(engine::ReportState& state, const std::string& printer_path, 
     printer.set_line_width(engine::unlimited_line_width);
     std::FILE* const trace_out = to_stdout ? stderr : stdout;
     TraceStream trace{trace_out};
-    engine::ReportEnvironment environment{console, printer, platform::current_date_time, &trace};
+    shell::ConsoleReportScreen report_screen{console, &trace};
+    engine::ReportEnvironment environment{report_screen, printer, platform::current_date_time};
     environment.unmapped_character = unmapped_character_warnings(state.report_file_name);
     const engine::ReportOutcome outcome = engine::run_report(state, environment);
+    // The command error report ends the trace, as it ends the screen's; no one
+    // is there to press ENTER.
+    if (outcome.ending == engine::ReportEnding::command_error) shell::show_command_error(console, outcome);
     flush_trace(trace_out);
-    if (outcome == engine::ReportOutcome::end_of_file) return exit_finished;
-    std::fprintf(stderr, "quorvel run: %s line %d: %s\n", state.report_file_name.c_str(), state.command_error.line,
-                 screen::cp437_to_utf8(engine::command_error_text(state.command_error)).c_str());
+    if (outcome.ending == engine::ReportEnding::end_of_file) return exit_finished;
+    std::fprintf(stderr, "quorvel run: %s line %d: %s\n", state.report_file_name.c_str(), outcome.error.line,
+                 values::cp437_to_utf8(engine::command_error_text(outcome.error)).c_str());
     return exit_command_error;
 }
 

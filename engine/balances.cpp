@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "screen/number_text.h"
+#include "values/number_text.h"
+#include "values/type_letters.h"
 
 namespace engine {
 namespace {
@@ -38,7 +39,7 @@ constexpr double blank_limit = static_cast<double>(0.01f);
 class Counter {
 public:
     explicit Counter(int row) : row_(row) {}
-    void show(screen::Console& console) {
+    void show(ReportScreen& screen) {
         // The text is " digits "; add 1 to the digits, carrying leftwards.
         char* digit = text_ + length_ - 2;
         while (digit != text_ && *digit == '9') *digit-- = '0';
@@ -55,8 +56,8 @@ public:
             digit = text_;
         }
         const auto from = static_cast<std::size_t>(digit - text_);
-        console.move_cursor(row_, 38 + static_cast<int>(from));
-        console.write_text(std::string_view(text_ + from, length_ - from));
+        screen.move_cursor(row_, 38 + static_cast<int>(from));
+        screen.write_text(std::string_view(text_ + from, length_ - from));
     }
 
 private:
@@ -75,15 +76,7 @@ private:
 enum class Side { debit, credit };
 
 bool adds(Side side, char type_letter) {
-    if (side == Side::debit) return type_letter == 'E' || type_letter == 'A';
-    return type_letter == 'I' || type_letter == 'C' || type_letter == 'L';
-}
-
-bool is_type_letter(char c) {
-    switch (c) {
-    case 'A': case 'L': case 'C': case 'I': case 'E': case 'H': case 'S': case 'T': case 'G': return true;
-    default: return false;
-    }
+    return side == Side::debit ? values::debit_adds(type_letter) : values::credit_adds(type_letter);
 }
 
 }  // namespace
@@ -224,7 +217,7 @@ struct Amount {
 Amount read_amount(const char* field, bool fast) {
     Amount a{};
     a.whole_cents = fast && read_cents(field, field + 10, a.cents) && in_fast_range(a.cents);
-    a.value = a.whole_cents ? static_cast<double>(a.cents) / 100 : parse_number(std::string_view(field, 10));
+    a.value = a.whole_cents ? static_cast<double>(a.cents) / 100 : values::parse_number(std::string_view(field, 10));
     return a;
 }
 
@@ -244,7 +237,7 @@ void post(LedgerFiles& files, std::string_view account_field, const Amount& amou
           bool fast, CentsMemo* memo) {
     std::int64_t n = fast ? plain_account(account_field.data(), account_field.data() + account_field.size()) : -1;
     if (n < 0) {
-        const double account = parse_number(account_field);
+        const double account = values::parse_number(account_field);
         if (account == 0) return;
         n = record_number(account, location + step_account_number);
     } else if (n == 0) {
@@ -292,12 +285,12 @@ void post(LedgerFiles& files, std::string_view account_field, const Amount& amou
         }
     }
     if (!done) {
-        double balance = parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
+        double balance = values::parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
         if (add)
             balance += amount.value;
         else
             balance -= amount.value;
-        const std::size_t length = screen::number_text_into(out, balance, location + step_balance_text);
+        const std::size_t length = values::number_text_into(out, balance, location + step_balance_text);
         std::fill(out + length, out + sizeof out, ' ');
     }
     if (mapped != nullptr) {
@@ -315,9 +308,9 @@ constexpr std::int64_t run_records = 4096;
 
 namespace detail {
 
-void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console,
+void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, ReportScreen& screen,
                       bool fast) {
-    console.centre_text(11, "Computing balances...");
+    screen.centre_text(11, "Computing balances...");
 
     // All 1000 records with one write; the totals are set to 0 for the
     // records stored, as if each record were written and its total cleared
@@ -327,8 +320,8 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
     for (int n = 1; n <= cleared; ++n) totals.set_zero(n);
     if (error_number != 0) platform::fail(error_number, location_clear_scratch);
 
-    console.move_cursor(12, 30);
-    console.write_text("TRANS:");
+    screen.move_cursor(12, 30);
+    screen.write_text("TRANS:");
     Counter transactions(12);
     const std::int64_t count = transaction_count(files);
     std::string buffer(static_cast<std::size_t>(std::min(count, run_records)) * transaction_record_length, ' ');
@@ -337,7 +330,7 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
         const std::int64_t records = std::min(run_records, count - first + 1);
         files.transactions.read_run(first, records, buffer.data(), location_read_transaction);
         for (std::int64_t k = 0; k < records; ++k) {
-            transactions.show(console);
+            transactions.show(screen);
             const char* const record = buffer.data() + k * static_cast<std::int64_t>(transaction_record_length);
             if (record[0] == ' ') continue;  // an empty slot
             const std::string_view bytes(record, transaction_record_length);
@@ -352,21 +345,21 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
 
     if (mode != ReportMode::year_to_date) return;
 
-    console.move_cursor(13, 30);
-    console.write_text("ACCTS: ");
+    screen.move_cursor(13, 30);
+    screen.write_text("ACCTS: ");
     Counter accounts(13);
     char account_bytes[account_record_length];
     char scratch_bytes[scratch_record_length];
     for (int n = 1; n <= account_range; ++n) {
-        accounts.show(console);
+        accounts.show(screen);
         files.accounts.read(n, account_bytes, location_ytd_read_account);
         files.scratch.read(n, scratch_bytes, location_ytd_read_scratch);
         // Accounts without one of the nine letters keep their month figure.
-        if (!is_type_letter(account_bytes[25])) continue;
-        const double year_to_date = parse_number(std::string_view(account_bytes + 26, 10)) +
-                                    parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
-        std::string text = screen::number_text(year_to_date, location_ytd_balance_text);
-        const double stored = parse_number(text);
+        if (!values::is_type_letter(account_bytes[25])) continue;
+        const double year_to_date = values::parse_number(std::string_view(account_bytes + 26, 10)) +
+                                    values::parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
+        std::string text = values::number_text(year_to_date, location_ytd_balance_text);
+        const double stored = values::parse_number(text);
         if (stored > -blank_limit && stored < blank_limit) text.clear();
         text.resize(scratch_record_length, ' ');
         files.scratch.write(n, text, location_ytd_write_scratch);
@@ -376,8 +369,8 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
 
 }  // namespace detail
 
-void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console) {
-    detail::compute_balances(files, mode, totals, console, true);
+void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, ReportScreen& screen) {
+    detail::compute_balances(files, mode, totals, screen, true);
 }
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 // debit and credit accounts in the scratch file; in year-to-date mode a pass
 // over accounts 1-1000 adds each account's stored balance. Each update reads
 // the account's scratch record and writes it back at once, so no balance is
-// held in memory between two updates. Progress lines show on the console.
+// held in memory between two updates. Progress lines show on the screen.
 //
 // A transaction side whose account number reads as 0 (blank, zeros) is no
 // side. Any other account number is rounded to its record number (a half
@@ -14,19 +14,19 @@
 
 #include "engine/ledger_files.h"
 #include "engine/totals_register.h"
-#include "screen/console.h"
+#include "engine/report_screen.h"
 
 namespace engine {
 
 enum class ReportMode : char { month = 'M', year_to_date = 'Y' };
 
-void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console);
+void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, ReportScreen& screen);
 
 namespace detail {
 // The same with the whole-cents fast paths on or off: off, every field goes
 // through parse_number and every balance through number_text, the reference
 // that the fast paths are tested against. Both give the same bytes.
-void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, screen::Console& console,
+void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& totals, ReportScreen& screen,
                       bool fast);
 }  // namespace detail
 

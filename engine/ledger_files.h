@@ -193,13 +193,4 @@ inline std::int64_t transaction_count(const LedgerFiles& files) { return files.t
 // Removes LEDGTEMP.DAT from the current directory.
 void delete_scratch_file();
 
-// Reads a numeric field: leading spaces, an optional sign ("+" or "-"), digits
-// with at most one decimal point, an optional exponent as number_text writes
-// it ("E" or "e", an optional sign, digits: 1.5E-8, 2E15); reading stops at
-// the first character that cannot continue the number, so "12AB" reads 12 and
-// "12E" reads 12. A text without digits (empty, spaces, "-", ".") reads as 0.
-// The value is the double nearest to the decimal text; one too large for a
-// double reads as an infinity, which number_text refuses.
-double parse_number(std::string_view text);
-
 }  // namespace engine

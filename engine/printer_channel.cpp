@@ -1,6 +1,6 @@
 #include "engine/printer_channel.h"
 
-#include "engine/print_using.h"
+#include "values/print_using.h"
 
 namespace engine {
 
@@ -36,7 +36,7 @@ void PrinterChannel::print_line(std::string_view text) {
 }
 
 void PrinterChannel::print_using(std::string_view format, double value) {
-    std::string bytes = format_using(format, value);
+    std::string bytes = values::format_using(format, value);
     if (!bytes.empty()) device_.send(bytes, location_print_using);
 }
 

@@ -6,8 +6,7 @@
 
 #include "engine/report_reader.h"
 #include "platform/failure.h"
-#include "screen/key_prompts.h"
-#include "screen/number_text.h"
+#include "values/number_text.h"
 
 namespace engine {
 namespace {
@@ -47,7 +46,7 @@ int space_count(double n) {
 class Interpreter {
 public:
     Interpreter(ReportState& state, ReportEnvironment& environment)
-        : state_(state), environment_(environment), console_(environment.console),
+        : state_(state), environment_(environment), screen_(environment.screen),
           printer_(environment.printer), reader_(state.report_file, environment.unmapped_character) {}
 
     ReportOutcome run() {
@@ -56,15 +55,13 @@ public:
             state_.command_count += 1;
             const int line = reader_.line();
             state_.command_line = line;
-            console_.write_text(item);
-            console_.write_text(" ");
+            screen_.write_text(item);
+            screen_.write_text(" ");
             if (!(reader_.overlong() ? fault(CommandFault::item_too_long) : execute(item))) {
-                state_.command_error = CommandError{line, item, fault_};
-                report_command_error(state_, environment_);
-                return ReportOutcome::command_error;
+                return report_command_error(state_, environment_, CommandError{line, item, fault_});
             }
         }
-        return ReportOutcome::end_of_file;
+        return ReportOutcome{};
     }
 
 private:
@@ -98,9 +95,9 @@ private:
             // never held whole, and one of ordinary length is a single piece.
             reader_.read_rest_of_line([this](std::string_view piece) {
                 printer_.print_text(piece);
-                console_.write_text(piece);
+                screen_.write_text(piece);
             });
-            console_.end_line();
+            screen_.end_line();
             return true;
         case Command::PD: printer_.print_text(date_text(environment_.clock())); return true;
         case Command::PTM: printer_.print_text(time_text(environment_.clock())); return true;
@@ -116,41 +113,41 @@ private:
             return true;
         }
         case Command::LF:
-            console_.end_line();
+            screen_.end_line();
             printer_.print_line("");
             return true;
         case Command::FF:
-            console_.write_text(std::string(79, '='));
-            console_.end_line();
+            screen_.write_text(std::string(79, '='));
+            screen_.end_line();
             printer_.form_feed();
             return true;
         case Command::CON:
-            console_.end_line();
+            screen_.end_line();
             printer_.condensed_pitch();
             return true;
         case Command::NOR:
-            console_.end_line();
+            screen_.end_line();
             printer_.normal_pitch();
             return true;
         case Command::PH: {
             const double a = reader_.read_number();
             if (!arguments_pass({a})) return false;
             const std::string name = account_name_of(state_.files, a);
-            console_.write_text(screen::format_number(a));
-            console_.write_text(" ");
-            console_.write_text(name);
-            console_.end_line();
+            screen_.write_text(values::format_number(a));
+            screen_.write_text(" ");
+            screen_.write_text(name);
+            screen_.end_line();
             printer_.print_text(name);
             return true;
         }
         case Command::REM:
             reader_.skip_rest_of_line();
-            console_.end_line();
+            screen_.end_line();
             return true;
         case Command::none:
             // A blank item (an empty line, two commas in a row) only ends the trace row.
             if (item.empty() || item[0] == '\r') {
-                console_.end_line();
+                screen_.end_line();
                 return true;
             }
             return fault(CommandFault::no_command);
@@ -178,10 +175,10 @@ private:
     bool print_formatted(bool account) {
         const double n = reader_.read_number();
         const std::string format = reader_.read_rest_of_line();
-        console_.write_text(screen::format_number(n));
-        console_.write_text(" ");
-        console_.write_text(format);
-        console_.end_line();
+        screen_.write_text(values::format_number(n));
+        screen_.write_text(" ");
+        screen_.write_text(format);
+        screen_.end_line();
         if (!arguments_pass({n})) return false;
         if (format.find('#') == std::string::npos) return fault(CommandFault::format_without_digit);
         const double value = account ? balance_of(state_.files, n) : state_.totals.total_value(n);
@@ -190,20 +187,20 @@ private:
     }
 
     void trace_numbers(double n) {
-        console_.write_text(screen::format_number(n));
-        console_.end_line();
+        screen_.write_text(values::format_number(n));
+        screen_.end_line();
     }
 
     void trace_numbers(double first, double second) {
-        console_.write_text(screen::format_number(first));
-        console_.write_text(" ");
-        console_.write_text(screen::format_number(second));
-        console_.end_line();
+        screen_.write_text(values::format_number(first));
+        screen_.write_text(" ");
+        screen_.write_text(values::format_number(second));
+        screen_.end_line();
     }
 
     ReportState& state_;
     ReportEnvironment& environment_;
-    screen::Console& console_;
+    ReportScreen& screen_;
     PrinterChannel& printer_;
     ReportReader reader_;
     CommandFault fault_ = CommandFault::no_command;
@@ -225,23 +222,17 @@ ReportOutcome interpret_report(ReportState& state, ReportEnvironment& environmen
     return Interpreter(state, environment).run();
 }
 
-void report_command_error(ReportState& state, ReportEnvironment& environment) {
-    screen::Console& console = environment.console;
-    console.beep();
-    console.write_text("COMMAND LINE ERROR OCCURS IN LINE #");
-    console.write_text(screen::format_number(state.command_count));
-    console.end_line();
-    console.write_text("Please check your report command file for errors.");
-    console.end_line();
-    // The trace ends here: the prompt below belongs to the screen only.
-    if (environment.trace != nullptr) console.set_transcript(nullptr);
+ReportOutcome report_command_error(ReportState& state, ReportEnvironment& environment, const CommandError& error) {
+    ReportOutcome outcome{ReportEnding::command_error, error, {}};
+    outcome.messages.push_back("COMMAND LINE ERROR OCCURS IN LINE #" + values::format_number(state.command_count));
+    outcome.messages.emplace_back("Please check your report command file for errors.");
     state.command_count = 0;
     close_all_files(state);
     environment.printer.form_feed();
-    screen::wait_for_enter(console);
+    return outcome;
 }
 
-double balance_of(const LedgerFiles& files, double a) { return parse_number(read_scratch(files, record_number(a, location_balance_record))); }
+double balance_of(const LedgerFiles& files, double a) { return values::parse_number(read_scratch(files, record_number(a, location_balance_record))); }
 
 std::string account_name_of(const LedgerFiles& files, double a) {
     std::string name = read_account(files, record_number(a, location_name_record)).account_name;

@@ -2,10 +2,11 @@
 // The report command interpreter: executes a report command file, one command
 // item after another, against the balances in the scratch file, the totals
 // register and the printer, echoing every command and its arguments on the
-// console. Commands are recognised by their first two or three letters, in
+// screen. Commands are recognised by their first two or three letters, in
 // upper case only: AA SA ATL STL PA PTX PTL PD PTM PS LF FF CON NOR PH REM PL PM.
-// A malformed command ends the report with the command error report; every
-// other failure is a platform::Failure that leaves the interpreter.
+// A malformed command ends the report with a command error, whose report the
+// outcome carries; every other failure is a platform::Failure that leaves the
+// interpreter.
 
 #include <string>
 
@@ -19,7 +20,7 @@ namespace engine {
 inline constexpr int largest_space_count = 255;
 
 // Runs the report file from the reader's position to its end (end_of_file) or
-// to the first command error (command_error, after the command error report).
+// to the first command error (command_error, with its report made).
 // Requires the report file and the ledger files open and the screen cleared.
 ReportOutcome interpret_report(ReportState& state, ReportEnvironment& environment);
 
@@ -27,11 +28,11 @@ ReportOutcome interpret_report(ReportState& state, ReportEnvironment& environmen
 // below 1", "PA: a format without #", "an item longer than 255 characters".
 std::string command_error_text(const CommandError& error);
 
-// Beeps, shows "COMMAND LINE ERROR OCCURS IN LINE #" with command_count and
-// "Please check your report command file for errors.", sets command_count to 0,
-// closes all files, sends a form feed and waits for ENTER. The trace (if one is
-// attached) ends with the two messages; the prompt is not part of it.
-void report_command_error(ReportState& state, ReportEnvironment& environment);
+// The command error report for the command that failed: its messages, with
+// command_count in the first; then command_count is set to 0, all files are
+// closed and the printer gets a form feed. Showing the messages, the beep and
+// the wait for ENTER are the program's.
+ReportOutcome report_command_error(ReportState& state, ReportEnvironment& environment, const CommandError& error);
 
 // The computed balance of account a (scratch record a; ten spaces read as 0).
 // Beyond the last scratch record the balance is 0.

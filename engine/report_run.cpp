@@ -10,38 +10,18 @@ namespace {
 
 constexpr int location_open_report_file = 301;
 
-// Attaches the run's trace sink to the console and takes it off again however
-// the run ends. It only detaches: open files stay as a failure leaves them,
-// for the handler that deals with the failure.
-class TraceAttachment {
-public:
-    TraceAttachment(screen::Console& console, screen::TextSink* sink) : console_(console) {
-        if (sink != nullptr) console_.set_transcript(sink);
-        attached_ = sink != nullptr;
-    }
-    ~TraceAttachment() {
-        if (attached_) console_.set_transcript(nullptr);
-    }
-    TraceAttachment(const TraceAttachment&) = delete;
-    TraceAttachment& operator=(const TraceAttachment&) = delete;
-
-private:
-    screen::Console& console_;
-    bool attached_ = false;
-};
-
 }  // namespace
 
 ReportOutcome run_report(ReportState& state, ReportEnvironment& environment) {
     open_ledger_files(state.files, state.ledger_name);
-    compute_balances(state.files, state.mode, state.totals, environment.console);
+    compute_balances(state.files, state.mode, state.totals, environment.screen);
     state.report_file.open(platform::resolve_name(state.report_file_name, location_open_report_file),
                            location_open_report_file);
     state.command_count = 0;
-    environment.console.clear_screen();
-    const TraceAttachment trace(environment.console, environment.trace);
-    const ReportOutcome outcome = interpret_report(state, environment);
-    if (outcome == ReportOutcome::end_of_file) {
+    environment.screen.clear_screen();
+    environment.screen.trace_begins();
+    ReportOutcome outcome = interpret_report(state, environment);
+    if (outcome.ending == ReportEnding::end_of_file) {
         environment.printer.form_feed();
         close_all_files(state);
         delete_scratch_file();

@@ -2,8 +2,9 @@
 // A report run: open the month's files and the scratch file, compute the
 // balances, execute the report command file, and finish. Three endings: the end
 // of the report file (form feed, files closed, scratch file deleted), a command
-// error (reported by the interpreter, scratch file kept), or a run-time failure
-// (a platform::Failure leaves run_report for the armed trap; scratch file kept).
+// error (files closed, form feed, scratch file kept; the outcome carries the
+// report for the program to show), or a run-time failure (a platform::Failure
+// leaves run_report for the armed trap; scratch file kept).
 
 #include <functional>
 #include <string>
@@ -13,16 +14,16 @@
 #include "engine/balances.h"
 #include "engine/ledger_files.h"
 #include "engine/printer_channel.h"
+#include "engine/report_screen.h"
 #include "engine/text_source.h"
 #include "engine/totals_register.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/printer_device.h"
-#include "screen/console.h"
 
 namespace engine {
 
-enum class ReportOutcome { end_of_file, command_error };
+enum class ReportEnding { end_of_file, command_error };
 
 // What was wrong with the command that ended a report with a command error,
 // for a message beside the screen's: the line of the report file on which its
@@ -35,6 +36,19 @@ struct CommandError {
     bool operator==(const CommandError&) const = default;
 };
 
+// How a report ended. After a command error it carries the command error
+// report, which the engine only makes: the program shows its messages (the
+// full-screen program then waits for ENTER, the batch mode goes on).
+struct ReportOutcome {
+    ReportEnding ending = ReportEnding::end_of_file;
+    CommandError error;  // the command that failed; for command_error only
+    // The report's lines, each written at the cursor and ended:
+    // "COMMAND LINE ERROR OCCURS IN LINE #" with the command count, then
+    // "Please check your report command file for errors.". After an
+    // unrecognised item the first continues the item's trace row.
+    std::vector<std::string> messages;
+};
+
 // The program-wide state of reports. It outlives failures: only the handlers
 // and resume points close or reset it, never an unwinding destructor.
 struct ReportState {
@@ -43,7 +57,6 @@ struct ReportState {
     ReportMode mode = ReportMode::month;
     TotalsRegister totals;
     double command_count = 0;
-    CommandError command_error;  // set by each command error report
     // The line of the report file on which the command being run stands, for
     // a message beside the error screen's when it fails.
     int command_line = 0;
@@ -53,16 +66,13 @@ struct ReportState {
 
 // What a run writes to and reads from outside the state.
 struct ReportEnvironment {
-    ReportEnvironment(screen::Console& the_console, PrinterChannel& the_printer,
-                      std::function<platform::DateTime()> the_clock = platform::current_date_time,
-                      screen::TextSink* the_trace = nullptr)
-        : console(the_console), printer(the_printer), clock(std::move(the_clock)), trace(the_trace) {}
+    ReportEnvironment(ReportScreen& the_screen, PrinterChannel& the_printer,
+                      std::function<platform::DateTime()> the_clock = platform::current_date_time)
+        : screen(the_screen), printer(the_printer), clock(std::move(the_clock)) {}
 
-    screen::Console& console;
+    ReportScreen& screen;
     PrinterChannel& printer;
     std::function<platform::DateTime()> clock = platform::current_date_time;
-    // When set, receives the report's screen trace (from the cleared screen on).
-    screen::TextSink* trace = nullptr;
     // When set, told of each character of a UTF-8 report file that code page
     // 437 has no byte for (it prints as "?"), as the reader reaches it.
     UnmappedHandler unmapped_character;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 namespace engine {
 namespace {
@@ -92,7 +92,7 @@ void TextSource::decode(const char* bytes, std::size_t count, bool last) {
             const bool first = at_start_;
             at_start_ = false;
             if (first && utf8_.value == byte_order_mark) break;
-            const int code = screen::unicode_to_cp437(utf8_.value);
+            const int code = values::unicode_to_cp437(utf8_.value);
             if (code < 0) substitute(utf8_.value);
             else text_.push_back(static_cast<char>(code));
             break;

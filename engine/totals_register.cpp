@@ -3,18 +3,14 @@
 #include <cmath>
 
 #include "platform/failure.h"
+#include "values/cents.h"
 
 namespace engine {
 namespace {
 
-// The single-precision value nearest to 0.0051, widened: 0.0051000001840293407440185546875.
-constexpr double cent_bias = static_cast<double>(0.0051f);
-
 constexpr int location_total_index = 501;
 
 }  // namespace
-
-double round_cents(double x) { return std::floor((x + cent_bias) * 100.0) / 100.0; }
 
 int TotalsRegister::index_of(double t, int location) {
     // Rounds a half away from zero; anything that cannot be an index (beyond the
@@ -28,12 +24,12 @@ double TotalsRegister::total_value(double t) const { return totals_[index_of(t, 
 
 void TotalsRegister::add_to_total(double t, double amount) {
     const int index = index_of(t, location_total_index + 1);
-    totals_[index] = round_cents(totals_[index] + amount);
+    totals_[index] = values::round_cents(totals_[index] + amount);
 }
 
 void TotalsRegister::subtract_from_total(double t, double amount) {
     const int index = index_of(t, location_total_index + 2);
-    totals_[index] = round_cents(totals_[index] - amount);
+    totals_[index] = values::round_cents(totals_[index] - amount);
 }
 
 }  // namespace engine

@@ -8,10 +8,6 @@
 
 namespace engine {
 
-// Brings x to whole cents: floor((x + 0.0051f) * 100) / 100, the constant being
-// the single-precision value nearest to 0.0051.
-double round_cents(double x);
-
 class TotalsRegister {
 public:
     static constexpr int size = 1001;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 namespace render {
 
@@ -25,7 +25,7 @@ std::string page_text(const Page& page) {
             } else if (code < 128) {
                 text += static_cast<char>(code);
             } else {
-                screen::append_utf8(text, screen::cp437_to_unicode(code));
+                values::append_utf8(text, values::cp437_to_unicode(code));
             }
         }
         text += '\n';

@@ -12,7 +12,7 @@
 
 #include "render/font_subset.h"
 #include "render/render_file.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 // Fontconfig 2.14 leaks a few bytes while it parses its configuration, once
 // per process. The leak checker of a sanitizer build sees only the library's
@@ -156,7 +156,7 @@ std::string text_string(const std::string& text) {
     std::u32string characters;
     if (!decode_utf8(text, characters)) {
         characters.clear();
-        for (char c : text) characters += screen::cp437_to_unicode(static_cast<unsigned char>(c));
+        for (char c : text) characters += values::cp437_to_unicode(static_cast<unsigned char>(c));
     }
     std::string out = "<FEFF";
     for (char32_t c : characters) {
@@ -213,7 +213,7 @@ PdfPages::PdfPages(std::FILE* out, const std::string& title, const PdfLayout& la
     : out_(out), geometry_(page_geometry(layout)), font_(std::make_unique<TrueTypeFont>(find_printout_font())),
       title_(title) {
     for (int code = 32; code < 255; ++code)
-        if (code != 127) glyph_of_code_[code] = font_->glyph_index(screen::cp437_to_unicode(static_cast<unsigned char>(code)));
+        if (code != 127) glyph_of_code_[code] = font_->glyph_index(values::cp437_to_unicode(static_cast<unsigned char>(code)));
     used_[' '] = true;  // runs of characters hold the spaces between them
     // The size that makes the advance of a glyph one 1/10 inch cell.
     font_size_ = normal_cell * points_per_unit * font_->units_per_em() / font_->advance(glyph_of_code_['0']);
@@ -346,7 +346,7 @@ void PdfPages::write_font() {
             cmap += hex[codes[k] >> 4];
             cmap += hex[codes[k] & 0xF];
             cmap += "> <";
-            append_hex4(cmap, static_cast<unsigned>(screen::cp437_to_unicode(static_cast<unsigned char>(codes[k]))));
+            append_hex4(cmap, static_cast<unsigned>(values::cp437_to_unicode(static_cast<unsigned char>(codes[k]))));
             cmap += ">\n";
         }
         cmap += "endbfchar\n";

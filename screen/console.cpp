@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 namespace screen {
 
@@ -116,6 +116,6 @@ std::string Console::row_bytes(int row) const {
     return out;
 }
 
-std::string Console::row_text(int row) const { return cp437_to_utf8(row_bytes(row)); }
+std::string Console::row_text(int row) const { return values::cp437_to_utf8(row_bytes(row)); }
 
 }  // namespace screen

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "screen/key_prompts.h"
-#include "screen/number_text.h"
+#include "values/number_text.h"
 #include "shell/program.h"
 #include "shell/report_dialog.h"
 
@@ -34,8 +34,8 @@ void show_error_screen(Program& program, int error_number, int error_location) {
     for (int i = 0; i < 3; ++i) console.beep();
     console.clear_screen();
     console.end_line();
-    console.write_text("Error" + screen::format_number(error_number) + " has occurred in" +
-                       screen::format_number(error_location) + ". Perhaps the program isn't installed");
+    console.write_text("Error" + values::format_number(error_number) + " has occurred in" +
+                       values::format_number(error_location) + ". Perhaps the program isn't installed");
     console.end_line();
     console.write_text("properly, or a disk error has happened, or you are missing a file,");
     console.end_line();

@@ -5,6 +5,8 @@
 #include "platform/directory.h"
 #include "screen/boxes.h"
 #include "screen/field_editor.h"
+#include "screen/key_prompts.h"
+#include "shell/report_screen.h"
 
 namespace shell {
 
@@ -118,9 +120,14 @@ Step ask_report_mode(Program& program) {
 
 Step run_report(Program& program) {
     // The general trap armed by the last question covers the whole run.
-    engine::ReportEnvironment environment{program.console, program.printer, program.clock};
+    ConsoleReportScreen report_screen{program.console};
+    engine::ReportEnvironment environment{report_screen, program.printer, program.clock};
     program.printer.start_printout();
-    engine::run_report(program.report, environment);
+    const engine::ReportOutcome outcome = engine::run_report(program.report, environment);
+    if (outcome.ending == engine::ReportEnding::command_error) {
+        show_command_error(program.console, outcome);
+        screen::wait_for_enter(program.console);
+    }
     return Step::main_menu;
 }
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "screen/cp437.h"
+#include "values/cp437.h"
 #include "screen/key_text.h"
 
 namespace terminal {
@@ -51,7 +51,7 @@ std::string character_key_text(char32_t character) {
     if (character == 127 || character == 8) return screen::backspace_key;
     if (character == 10 || character == 13) return screen::enter_key;
     if (character == 0) return screen::no_key;
-    const int code = screen::unicode_to_cp437(character);
+    const int code = values::unicode_to_cp437(character);
     if (code <= 0) return screen::no_key;
     return std::string(1, static_cast<char>(code));
 }

@@ -23,7 +23,7 @@
 #include "terminal/keys.h"
 #include "terminal/terminal_restore.h"
 #include "screen/console.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 // Last, and without its macros, so that names like timeout and erase stay ours.
 // Its private struct screen is renamed: the name is our namespace.
@@ -305,7 +305,7 @@ cchar_t TerminalDevice::State::cell_look(unsigned char character, int fg, int bg
         }
         pair_number = known;
     }
-    const wchar_t text[2] = {static_cast<wchar_t>(screen::cp437_to_unicode(character)), L'\0'};
+    const wchar_t text[2] = {static_cast<wchar_t>(values::cp437_to_unicode(character)), L'\0'};
     cchar_t look{};
     setcchar(&look, text, attributes, pair_number, nullptr);
     return look;

@@ -15,6 +15,7 @@
 #include "platform/failure.h"
 #include "screen/console.h"
 #include "screen/headless_device.h"
+#include "shell/report_screen.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
@@ -25,13 +26,14 @@ int main(int argc, char** argv) {
         argc == 3 && argv[2][0] == 'M' ? engine::ReportMode::month : engine::ReportMode::year_to_date;
     screen::HeadlessDevice device;
     screen::Console console{device};
+    shell::ConsoleReportScreen report_screen{console};
     engine::TotalsRegister totals;
     engine::LedgerFiles files;
     try {
         const auto start = std::chrono::steady_clock::now();
         engine::open_ledger_files(files, argv[1]);
         const std::int64_t count = engine::transaction_count(files);
-        engine::compute_balances(files, mode, totals, console);
+        engine::compute_balances(files, mode, totals, report_screen);
         engine::close_ledger_files(files);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         rusage usage{};

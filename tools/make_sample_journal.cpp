@@ -25,6 +25,7 @@
 
 #include "engine/ledger_files.h"
 #include "tools/ledger_generator.h"
+#include "values/number_text.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ std::string read_file(const std::string& path) {
 }
 
 Cents cents_of(const std::string& field) {
-    return static_cast<Cents>(engine::parse_number(field) * 100.0 + (engine::parse_number(field) < 0 ? -0.5 : 0.5));
+    return static_cast<Cents>(values::parse_number(field) * 100.0 + (values::parse_number(field) < 0 ? -0.5 : 0.5));
 }
 
 // "$1,234.56", "$-98.50": as a bookkeeper types an amount.
@@ -344,8 +345,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             const std::string day = "2011-" + r.date.substr(0, 2) + "-" + r.date.substr(3, 2);
-            const int debit = static_cast<int>(engine::parse_number(r.debit_account));
-            const int credit = static_cast<int>(engine::parse_number(r.credit_account));
+            const int debit = static_cast<int>(values::parse_number(r.debit_account));
+            const int credit = static_cast<int>(values::parse_number(r.credit_account));
             const Cents cents = cents_of(r.amount);
             std::string description = completed(trimmed(r.description));
             if (debit == 1 && credit == 17) {
@@ -355,8 +356,8 @@ int main(int argc, char** argv) {
                 for (; next < records; ++next) {
                     const engine::TransactionRecord s =
                         engine::parse_transaction_record(std::string_view(trn).substr(next * 53, 53));
-                    const int c = static_cast<int>(engine::parse_number(s.credit_account));
-                    if (s.date != r.date || engine::parse_number(s.debit_account) != 1 || (c != 18 && c != 19 && c != 11)) break;
+                    const int c = static_cast<int>(values::parse_number(s.credit_account));
+                    if (s.date != r.date || values::parse_number(s.debit_account) != 1 || (c != 18 && c != 19 && c != 11)) break;
                     total += cents_of(s.amount);
                     sale.push_back({c, -cents_of(s.amount), c == 11});
                 }

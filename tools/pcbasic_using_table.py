@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Makes tests/engine/print_using_cases.tsv: how Microsoft GW-BASIC's PRINT USING
+"""Makes tests/values/print_using_cases.tsv: how Microsoft GW-BASIC's PRINT USING
 formats one numeric value, taken from pcbasic (Debian's GW-BASIC emulator), run
 headless over a list of (format, value) cases.
 
@@ -159,7 +159,7 @@ def run_pcbasic(cases):
 
 def main():
     output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(__file__), "..", "tests", "engine", "print_using_cases.tsv")
+        os.path.dirname(__file__), "..", "tests", "values", "print_using_cases.tsv")
     cases = [(f, v) for f in CORE_FORMATS for v in CORE_VALUES if not emulator_goes_wrong(f, v)]
     cases += [(f, v) for f in SYNTAX_FORMATS for v in SYNTAX_VALUES]
     results = run_pcbasic(cases)

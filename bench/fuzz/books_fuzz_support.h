@@ -16,6 +16,7 @@
 #include "books/journal.h"
 #include "books/ledger_writer.h"
 #include "engine/ledger_files.h"
+#include "values/number_text.h"
 
 namespace fuzz_support {
 
@@ -62,10 +63,10 @@ inline void check_books(const books::Journal& journal, int line_count, unsigned 
     for (const engine::TransactionRecord& r : month_books.transactions) {
         const engine::TransactionRecord back = engine::parse_transaction_record(engine::transaction_record_bytes(r));
         if (!(back == r)) finding("a transaction record does not read back");
-        const auto cents = books::whole_cents(engine::parse_number(r.amount));
+        const auto cents = books::whole_cents(values::parse_number(r.amount));
         if (!cents || *cents <= 0) finding("a record's amount is not a positive number of cents");
         for (int side = 0; side < 2; ++side) {
-            const double number = engine::parse_number(side == 0 ? r.debit_account : r.credit_account);
+            const double number = values::parse_number(side == 0 ? r.debit_account : r.credit_account);
             if (number == 0) continue;
             const int n = static_cast<int>(number);
             const char l = letter.at(n);
@@ -76,7 +77,7 @@ inline void check_books(const books::Journal& journal, int line_count, unsigned 
     for (const books::ChartAccount& a : chart.accounts) {
         if (from_records[a.number] != movement[a.number]) finding("the records do not give the month's movement");
         const engine::AccountRecord& r = month_books.accounts.at(static_cast<std::size_t>(a.number - 1));
-        const auto s = books::whole_cents(engine::parse_number(r.stored_balance));
+        const auto s = books::whole_cents(values::parse_number(r.stored_balance));
         if (!s || *s != stored[a.number]) finding("the stored balance is not the postings before the month");
         if (r.type_letter != a.type_letter) finding("the type letter is not the chart's");
     }

@@ -12,7 +12,7 @@
 
 #include "bench/fuzz/fuzz_support.h"
 #include "terminal/keys.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Five bytes an input: a tag (odd: a named key) and four bytes of character.
@@ -39,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string cp437 = screen::utf8_to_cp437(bytes);
+    const std::string cp437 = values::utf8_to_cp437(bytes);
     if (cp437.size() > size) fuzz_support::finding("utf8_to_cp437 grew the text");
     std::string no_zero(bytes);
     for (char& b : no_zero)
         if (b == '\0') b = ' ';
-    if (screen::utf8_to_cp437(screen::cp437_to_utf8(no_zero)) != no_zero)
+    if (values::utf8_to_cp437(values::cp437_to_utf8(no_zero)) != no_zero)
         fuzz_support::finding("code page 437 text does not survive UTF-8 and back");
     return 0;
 }

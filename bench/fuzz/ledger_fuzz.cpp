@@ -19,7 +19,8 @@
 #include "engine/totals_register.h"
 #include "platform/failure.h"
 #include "screen/console.h"
-#include "screen/number_text.h"
+#include "shell/report_screen.h"
+#include "values/number_text.h"
 
 namespace {
 
@@ -36,16 +37,16 @@ std::optional<std::vector<double>> model(std::string_view accounts, std::string_
     };
     std::vector<std::string> scratch(engine::account_range + 1, std::string(10, ' '));
     auto post = [&](std::string_view field, double amount, std::string_view adding) {
-        const double a = engine::parse_number(field);
+        const double a = values::parse_number(field);
         if (a == 0) return true;
         const double r = std::round(a);
         if (!(r >= 1 && r <= engine::account_range)) return false;
         const auto n = static_cast<std::int64_t>(r);
         const char type = account_byte(n, 25, 1)[0];
-        double b = engine::parse_number(scratch[n]);
+        double b = values::parse_number(scratch[n]);
         b = adding.find(type) != std::string_view::npos ? b + amount : b - amount;
         try {
-            scratch[n] = screen::number_text(b);
+            scratch[n] = values::number_text(b);
         } catch (const platform::Failure&) {
             return false;
         }
@@ -55,7 +56,7 @@ std::optional<std::vector<double>> model(std::string_view accounts, std::string_
          at += engine::transaction_record_length) {
         const std::string_view record = transactions.substr(at, engine::transaction_record_length);
         if (record[0] == ' ') continue;
-        const double amount = engine::parse_number(record.substr(18, 10));
+        const double amount = values::parse_number(record.substr(18, 10));
         if (!post(record.substr(8, 5), amount, "EA") || !post(record.substr(13, 5), amount, "ICL")) return std::nullopt;
     }
     if (mode == engine::ReportMode::year_to_date) {
@@ -63,17 +64,17 @@ std::optional<std::vector<double>> model(std::string_view accounts, std::string_
             if (std::string_view("ALCIEHSTG").find(account_byte(n, 25, 1)[0]) == std::string_view::npos) continue;
             std::string t;
             try {
-                t = screen::number_text(engine::parse_number(account_byte(n, 26, 10)) + engine::parse_number(scratch[n]));
+                t = values::number_text(values::parse_number(account_byte(n, 26, 10)) + values::parse_number(scratch[n]));
             } catch (const platform::Failure&) {
                 return std::nullopt;
             }
-            const double stored = engine::parse_number(t);
+            const double stored = values::parse_number(t);
             if (stored > -static_cast<double>(0.01f) && stored < static_cast<double>(0.01f)) t.clear();
             scratch[n] = t;
         }
     }
     std::vector<double> values;
-    for (int n = 1; n <= engine::account_range; ++n) values.push_back(engine::parse_number(scratch[n]));
+    for (int n = 1; n <= engine::account_range; ++n) values.push_back(values::parse_number(scratch[n]));
     return values;
 }
 
@@ -145,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz_support::HeadlessDevice device;
     screen::Console console(device);
+    shell::ConsoleReportScreen report_screen(console);
     engine::TotalsRegister totals;
     engine::LedgerFiles files;
     bool computed = false;
@@ -153,14 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::open_ledger_files(files, "FZ-ZZ");
         if (files.transaction_count != static_cast<std::int64_t>(transactions.size() / engine::transaction_record_length))
             fuzz_support::finding("transaction_count is not the number of whole records");
-        engine::compute_balances(files, mode, totals, console);
+        engine::compute_balances(files, mode, totals, report_screen);
         computed = true;
         for (int n = 1; n <= engine::account_range; ++n) {
             const std::string text = engine::read_scratch(files, n);
             if (text.size() != engine::scratch_record_length) fuzz_support::finding("scratch record not ten characters");
-            if (!std::isfinite(engine::parse_number(text))) fuzz_support::finding("scratch record does not read as a number");
+            if (!std::isfinite(values::parse_number(text))) fuzz_support::finding("scratch record does not read as a number");
             if (totals.at(n) != 0) fuzz_support::finding("a total was not cleared");
-            if (expected && engine::parse_number(text) != (*expected)[n - 1])
+            if (expected && values::parse_number(text) != (*expected)[n - 1])
                 fuzz_support::finding("a balance differs from the computation's rules");
         }
         if (!expected) fuzz_support::finding("the computation finished where its rules say it fails");

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "bench/fuzz/fuzz_support.h"
-#include "engine/print_using.h"
+#include "values/print_using.h"
 #include "platform/failure.h"
 
 namespace {
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view format(reinterpret_cast<const char*>(data) + skip, size - skip);
     std::string out;
     try {
-        out = engine::format_using(format, value);
+        out = values::format_using(format, value);
     } catch (const platform::Failure& failure) {
         // A format BASIC refuses (no field, a string field first, too many
         // positions) fails as BASIC fails; a value overflows only when it is no
@@ -54,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (out.size() > 4 * format.size() + 1024) fuzz_support::finding("format_using text out of proportion");
     if (format.find('#') != std::string_view::npos && out.empty()) fuzz_support::finding("a field gave no text");
     // The same call gives the same text.
-    if (engine::format_using(format, value) != out) fuzz_support::finding("format_using not deterministic");
+    if (values::format_using(format, value) != out) fuzz_support::finding("format_using not deterministic");
     return 0;
 }

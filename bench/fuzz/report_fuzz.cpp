@@ -20,6 +20,7 @@
 #include "engine/report_run.h"
 #include "platform/failure.h"
 #include "screen/console.h"
+#include "shell/report_screen.h"
 
 namespace {
 
@@ -97,16 +98,18 @@ Run run_once(engine::ReportState& state, int file_lines) {
     fuzz_support::RecordingPrinter printer_device;
     engine::PrinterChannel printer(printer_device);
     CountingSink trace;
-    engine::ReportEnvironment environment{console, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; },
-                                          &trace};
+    shell::ConsoleReportScreen report_screen(console, &trace);
+    engine::ReportEnvironment environment{report_screen, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; }};
     std::vector<engine::UnmappedCharacter> unmapped;
     environment.unmapped_character = [&](const engine::UnmappedCharacter& u) {
         if (u.line < 1 || u.line > file_lines) fuzz_support::finding("a character was reported on a line the file does not have");
         unmapped.push_back(u);
     };
     Ending ending;
+    engine::ReportOutcome outcome;
     try {
-        ending = engine::run_report(state, environment) == engine::ReportOutcome::end_of_file ? finished : command_error;
+        outcome = engine::run_report(state, environment);
+        ending = outcome.ending == engine::ReportEnding::end_of_file ? finished : command_error;
     } catch (const platform::Failure&) {
         ending = failed;  // the general error screen, then the main menu
     }
@@ -114,9 +117,9 @@ Run run_once(engine::ReportState& state, int file_lines) {
         fuzz_support::finding("a report that ended without a failure left a file open");
     if (ending == command_error && state.command_count != 0)
         fuzz_support::finding("the command error report did not set command_count back to 0");
-    if (ending == command_error && (state.command_error.line < 1 || state.command_error.line > file_lines))
+    if (ending == command_error && (outcome.error.line < 1 || outcome.error.line > file_lines))
         fuzz_support::finding("a command error names a line the file does not have");
-    if (ending == command_error && state.command_error.item.size() > engine::longest_item)
+    if (ending == command_error && outcome.error.item.size() > engine::longest_item)
         fuzz_support::finding("a command error holds an item longer than an item can be");
     engine::close_all_files(state);  // the main menu's close-all
 

@@ -6,6 +6,7 @@
 
 #include "books/dates.h"
 #include "engine/ledger_files.h"
+#include "values/number_text.h"
 
 namespace {
 
@@ -84,14 +85,14 @@ TEST(Amounts, LedgerFieldLimits) {
         }
         ASSERT_TRUE(text) << c.cents;
         EXPECT_EQ(*text, c.text) << c.cents;
-        EXPECT_EQ(whole_cents(engine::parse_number(*text)), c.cents) << c.cents;
+        EXPECT_EQ(whole_cents(values::parse_number(*text)), c.cents) << c.cents;
     }
     // Whole values past the digits go to an exponent form, which reads back too.
     for (const Cents cents : {100000000000, 1000000000000}) {
         const auto text = ledger_field_text(cents);
         ASSERT_TRUE(text) << cents;
         EXPECT_EQ(text->size(), 10u);
-        EXPECT_EQ(whole_cents(engine::parse_number(*text)), cents) << *text;
+        EXPECT_EQ(whole_cents(values::parse_number(*text)), cents) << *text;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/report_commands.h"
 #include "engine/report_run.h"
 #include "platform/failure.h"
+#include "shell/report_screen.h"
 #include "tests/support/recording_printer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
@@ -36,15 +37,16 @@ Outcome run(const TempDir& dir, ReportMode mode, bool fast) {
     std::remove("LEDGTEMP.DAT");
     test_support::VirtualDevice device;
     screen::Console console{device};
+    shell::ConsoleReportScreen report_screen{console};
     test_support::RecordingPrinter printer_device;
     PrinterChannel printer{printer_device};
-    ReportEnvironment environment{console, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; }};
+    ReportEnvironment environment{report_screen, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; }};
     Outcome out;
     {
         ReportState state;
         try {
             open_ledger_files(state.files, "11-11");
-            detail::compute_balances(state.files, mode, state.totals, console, fast);
+            detail::compute_balances(state.files, mode, state.totals, report_screen, fast);
             for (int row = 11; row <= 13; ++row) out.screen += console.row_text(row) + "\n";
             state.report_file.open("DIFF.REP", 0);
             interpret_report(state, environment);

@@ -12,13 +12,15 @@
 #include <random>
 
 #include "platform/failure.h"
-#include "screen/number_text.h"
+#include "shell/report_screen.h"
+#include "values/number_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
 
 namespace {
 
 using namespace engine;
+using values::parse_number;
 using test_support::TempDir;
 
 std::string account(const std::string& name, char type_letter, const std::string& stored = "") {
@@ -39,7 +41,7 @@ public:
     }
     void run(ReportMode mode) {
         open_ledger_files(files, "11-11");
-        compute_balances(files, mode, totals, console);
+        compute_balances(files, mode, totals, report_screen);
     }
     std::string scratch(std::int64_t n) const { return read_scratch(files, n); }
     std::pair<int, int> failure(ReportMode mode) {
@@ -54,6 +56,7 @@ public:
 
     test_support::VirtualDevice device;
     screen::Console console{device};
+    shell::ConsoleReportScreen report_screen{console};
     TotalsRegister totals;
     LedgerFiles files;
 
@@ -146,7 +149,7 @@ TEST(ComputeBalances, CounterShowsFormatNumberOfEachRecord) {
         for (int i = 0; i < count; ++i) transactions += transaction("", "", "", " 1/01/11");
         Books books(account("CASH", 'A'), transactions);
         books.run(ReportMode::month);
-        EXPECT_EQ(books.console.row_text(12).substr(37, 8), padded(screen::format_number(count)).substr(0, 8)) << count;
+        EXPECT_EQ(books.console.row_text(12).substr(37, 8), padded(values::format_number(count)).substr(0, 8)) << count;
     }
 }
 
@@ -360,11 +363,11 @@ TEST(ComputeBalances, BalancesMatchACentModel) {
     const char letters[] = "ALCIEHSTG a";
     for (int n = 1; n <= 60; ++n)
         accounts += account("ACCOUNT " + std::to_string(n), letters[random() % 11],
-                            screen::number_text(static_cast<double>(static_cast<std::int64_t>(random() % 2000000) - 1000000) / 100));
+                            values::number_text(static_cast<double>(static_cast<std::int64_t>(random() % 2000000) - 1000000) / 100));
     for (int i = 0; i < 5000; ++i) {
         const double amount = static_cast<double>(random() % 100000) / 100;
         transactions += transaction(std::to_string(random() % 61), std::to_string(random() % 61),
-                                    screen::number_text(amount), random() % 50 == 0 ? " 1/01/11" : "11/01/11");
+                                    values::number_text(amount), random() % 50 == 0 ? " 1/01/11" : "11/01/11");
     }
     for (ReportMode mode : {ReportMode::month, ReportMode::year_to_date}) {
         Books random_books(accounts, transactions);

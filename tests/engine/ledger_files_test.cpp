@@ -14,13 +14,16 @@
 
 #include "engine/balances.h"
 #include "platform/failure.h"
+#include "shell/report_screen.h"
 #include "tests/support/failure_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
+#include "values/number_text.h"
 
 namespace {
 
 using namespace engine;
+using values::parse_number;
 using test_support::TempDir;
 using test_support::failure_of;
 
@@ -138,28 +141,6 @@ TEST(LedgerFilesRecords, DeletingTheScratchFile) {
     EXPECT_EQ(failure_of([] { delete_scratch_file(); }).first, platform::error::file_not_found);
 }
 
-// parse_number: leading spaces, a sign, digits with one point, an exponent as
-// number_text writes it; it stops at what cannot continue; no digits is 0.
-TEST(ParseNumber, ReadsTheNumericFields) {
-    const struct {
-        const char* text;
-        double expected;
-    } cases[] = {
-        {"   125.50", 125.5}, {"-40", -40},         {"12AB", 12},         {"", 0},
-        {"          ", 0},    {"00000", 0},         {"    7", 7},         {"+3", 3},
-        {"  -.5", -0.5},      {".25", 0.25},        {"5.", 5},            {"1.2.3", 1.2},
-        {"- 5", 0},           {"-", 0},             {".", 0},             {"12 34", 12},
-        {" 999999.99", 999999.99}, {"-999999.99", -999999.99}, {"0.1", 0.1}, {"1234567.5", 1234567.5},
-        {"1.5E-8", 1.5e-8},   {"2E15", 2e15},       {"1.25E11", 1.25e11}, {"3e2", 300},
-        {"1E+3", 1000},       {"12E", 12},          {"12E-", 12},         {"4EX", 4},
-        {"1e400", std::numeric_limits<double>::infinity()}, {"-1e400", -std::numeric_limits<double>::infinity()},
-        {"1e-400", 0},        {"12345678901234567890123", 12345678901234567890123.0},
-        {"0.30000000000000004", 0.30000000000000004}, {"9007199254740993", 9007199254740993.0},
-        {"\t5", 0},
-    };
-    for (const auto& c : cases) EXPECT_EQ(parse_number(c.text), c.expected) << '"' << c.text << '"';
-}
-
 // A record number is the value rounded to the nearest whole number, a half
 // away from zero; NaN and values that round below 1 or above 2147483647 fail.
 TEST(RecordNumber, RoundsAndRefusesWhatIsNoRecord) {
@@ -209,10 +190,11 @@ TEST(LedgerFilesOpen, ReadOnlyLedgerWorksAndStaysUnchanged) {
         try {
             test_support::VirtualDevice device;
             screen::Console console{device};
+            shell::ConsoleReportScreen report_screen{console};
             TotalsRegister totals;
             LedgerFiles files;
             open_ledger_files(files, "11-11");
-            compute_balances(files, ReportMode::year_to_date, totals, console);
+            compute_balances(files, ReportMode::year_to_date, totals, report_screen);
             if (parse_number(read_scratch(files, 1)) == 0) _exit(11);
             close_ledger_files(files);
         } catch (...) {

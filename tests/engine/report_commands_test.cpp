@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "screen/key_prompts.h"
 #include "screen/key_text.h"
+#include "shell/report_screen.h"
 #include "tests/engine/report_fixture.h"
 #include "tests/support/virtual_device.h"
 
@@ -22,7 +24,7 @@ const std::string cash = "CASH                     ";  // all 25 characters
 
 // What one report file did: its outcome or failure, its trace and its printout.
 struct ReportResult {
-    std::optional<engine::ReportOutcome> outcome;
+    std::optional<engine::ReportEnding> outcome;
     int failure = 0;  // error number of a run-time failure
     std::string trace;
     std::string printed;
@@ -32,6 +34,7 @@ struct ReportResult {
     bool files_open = false;
     std::vector<std::string> screen_rows;  // rows 1-25 as text, at the end
     engine::CommandError command_error;
+    std::vector<std::string> messages;  // of the command error report
     std::vector<engine::UnmappedCharacter> unmapped;
 };
 
@@ -41,6 +44,7 @@ class ReportCommands : public ::testing::Test {
 protected:
     TempDir dir;
     engine::ReportMode mode = engine::ReportMode::month;
+    bool show_errors = true;  // show a command error report as the program does
 
     void SetUp() override {
         write_ledger(dir, "11-11", {{1, "CASH", 'A', ""}, {5, "SALES", 'I', ""}, {20, "REFUNDS", 'I', ""}}, {});
@@ -55,11 +59,11 @@ protected:
         dir.write("TEST.REP", report);
         VirtualDevice device{std::move(keys)};
         screen::Console console{device};
+        shell::ConsoleReportScreen report_screen{console};
         RecordingPrinter printer_device;
         engine::PrinterChannel printer{printer_device};
         RecordingSink sink;
-        engine::ReportEnvironment environment{console, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; },
-                                              &sink};
+        engine::ReportEnvironment environment{report_screen, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; }};
         ReportResult result;
         environment.unmapped_character = [&](const engine::UnmappedCharacter& u) { result.unmapped.push_back(u); };
         console.set_transcript(&sink);
@@ -69,7 +73,16 @@ protected:
         engine::open_ledger_files(state.files, state.ledger_name);
         state.report_file.open("TEST.REP", 0);
         try {
-            result.outcome = engine::interpret_report(state, environment);
+            const engine::ReportOutcome outcome = engine::interpret_report(state, environment);
+            result.outcome = outcome.ending;
+            result.command_error = outcome.error;
+            result.messages = outcome.messages;
+            // As the program shows it: the messages end the trace, the prompt follows.
+            if (outcome.ending == engine::ReportEnding::command_error && show_errors) {
+                shell::show_command_error(console, outcome);
+                console.set_transcript(nullptr);
+                screen::wait_for_enter(console);
+            }
         } catch (const platform::Failure& failure) {
             result.failure = failure.error_number;
         }
@@ -80,7 +93,6 @@ protected:
         result.keys_left = device.keys_left();
         for (int row = 1; row <= screen::screen_rows; ++row) result.screen_rows.push_back(console.row_text(row));
         result.files_open = state.files.is_open() || state.report_file.is_open();
-        result.command_error = state.command_error;
         engine::close_all_files(state);
         return result;
     }
@@ -145,7 +157,7 @@ TEST_F(ReportCommands, CommandsTraceAndPrint) {
     };
     for (const auto& c : cases) {
         const ReportResult r = run_report_file(c.report);
-        EXPECT_EQ(r.outcome, engine::ReportOutcome::end_of_file) << c.report;
+        EXPECT_EQ(r.outcome, engine::ReportEnding::end_of_file) << c.report;
         EXPECT_EQ(r.failure, 0) << c.report;
         EXPECT_EQ(r.trace, c.trace) << c.report;
         EXPECT_EQ(r.printed, c.printed) << c.report;
@@ -185,7 +197,7 @@ TEST_F(ReportCommands, CommandErrors) {
     };
     for (const auto& c : cases) {
         const ReportResult r = run_report_file(c.report);
-        EXPECT_EQ(r.outcome, engine::ReportOutcome::command_error) << c.report;
+        EXPECT_EQ(r.outcome, engine::ReportEnding::command_error) << c.report;
         EXPECT_EQ(r.trace, c.trace + error_report(c.count)) << c.report;
         EXPECT_EQ(r.printed, c.printed + "\f\r\n") << c.report;
         EXPECT_EQ(r.command_count, 0) << c.report;
@@ -248,7 +260,7 @@ TEST_F(ReportCommands, ItemReadingRules) {
     };
     for (const auto& c : cases) {
         const ReportResult r = run_report_file(c.report);
-        EXPECT_EQ(r.outcome, engine::ReportOutcome::end_of_file) << c.report;
+        EXPECT_EQ(r.outcome, engine::ReportEnding::end_of_file) << c.report;
         EXPECT_EQ(r.trace, c.trace) << c.report;
         EXPECT_EQ(r.command_count, c.count) << c.report;
     }
@@ -279,7 +291,7 @@ TEST_F(ReportCommands, CommandErrorDetails) {
     };
     for (const auto& c : cases) {
         const ReportResult r = run_report_file(c.report);
-        EXPECT_EQ(r.outcome, engine::ReportOutcome::command_error) << c.report;
+        EXPECT_EQ(r.outcome, engine::ReportEnding::command_error) << c.report;
         EXPECT_EQ(r.command_error, c.error) << c.report;
         EXPECT_EQ(engine::command_error_text(r.command_error), c.text) << c.report;
     }
@@ -298,7 +310,7 @@ TEST_F(ReportCommands, ModeOfTheRun) {
 TEST_F(ReportCommands, LongTextsAndUnmappedCharacters) {
     const std::string text(3 << 20, 'x');
     ReportResult r = run_report_file("PTX," + text + "\r\nLF");
-    EXPECT_EQ(r.outcome, engine::ReportOutcome::end_of_file);
+    EXPECT_EQ(r.outcome, engine::ReportEnding::end_of_file);
     EXPECT_TRUE(r.printed == text + "\r\n");
     EXPECT_TRUE(r.trace == "PTX " + text + "\nLF \n");
 
@@ -312,7 +324,7 @@ TEST_F(ReportCommands, LongTextsAndUnmappedCharacters) {
 // the prompt waits for ENTER, beeping at every other key.
 TEST_F(ReportCommands, ErrorReportOnTheScreen) {
     const ReportResult r = run_report_file("PH,1\r\nLF\r\nAA,5,10\r\nXX\r\n", keys("x", "y", screen::enter_key));
-    EXPECT_EQ(r.outcome, engine::ReportOutcome::command_error);
+    EXPECT_EQ(r.outcome, engine::ReportEnding::command_error);
     EXPECT_EQ(r.screen_rows[3].substr(0, 41), "XX COMMAND LINE ERROR OCCURS IN LINE # 4 ");
     EXPECT_EQ(r.screen_rows[4].substr(0, 49), "Please check your report command file for errors.");
     EXPECT_EQ(r.screen_rows[23].substr(28, 24), "Press ENTER to continue.");
@@ -320,10 +332,30 @@ TEST_F(ReportCommands, ErrorReportOnTheScreen) {
     EXPECT_EQ(r.keys_left, 0u);
 }
 
+// The engine only makes the report: it neither beeps nor writes the messages
+// nor reads a key; the outcome holds them, with the files closed and the form
+// feed sent.
+TEST_F(ReportCommands, ErrorReportIsReturnedNotShown) {
+    show_errors = false;
+    const ReportResult r = run_report_file("LF\r\nAA,5,10\r\nXX\r\n");
+    EXPECT_EQ(r.outcome, engine::ReportEnding::command_error);
+    EXPECT_EQ(r.command_error, (engine::CommandError{3, "XX", engine::CommandFault::no_command}));
+    const std::vector<std::string> messages{"COMMAND LINE ERROR OCCURS IN LINE # 3 ",
+                                            "Please check your report command file for errors."};
+    EXPECT_EQ(r.messages, messages);
+    EXPECT_EQ(r.trace, "LF \nAA  5   10 \nXX ");
+    EXPECT_EQ(r.screen_rows[2], "XX" + std::string(78, ' '));
+    EXPECT_EQ(r.printed, "\r\n\f\r\n");
+    EXPECT_EQ(r.beeps, 0);
+    EXPECT_EQ(r.keys_left, 1u);
+    EXPECT_EQ(r.command_count, 0);
+    EXPECT_FALSE(r.files_open);
+}
+
 // The 79 "=" of FF wrap onto the next screen row after "FF ".
 TEST_F(ReportCommands, FormFeedTraceWrapsOnTheScreen) {
     const ReportResult r = run_report_file("FF\r\nLF");
-    EXPECT_EQ(r.outcome, engine::ReportOutcome::end_of_file);
+    EXPECT_EQ(r.outcome, engine::ReportEnding::end_of_file);
     EXPECT_EQ(r.screen_rows[0], "FF " + std::string(77, '='));
     EXPECT_EQ(r.screen_rows[1], "==" + std::string(78, ' '));
     EXPECT_EQ(r.screen_rows[2].substr(0, 3), "LF ");

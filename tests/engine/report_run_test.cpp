@@ -6,6 +6,7 @@
 
 #include "platform/failure.h"
 #include "screen/key_text.h"
+#include "shell/report_screen.h"
 #include "tests/engine/report_fixture.h"
 #include "tests/support/virtual_device.h"
 
@@ -22,7 +23,6 @@ protected:
     RecordingPrinter printer_device;
     engine::PrinterChannel printer{printer_device};
     RecordingSink sink;
-    engine::ReportEnvironment environment{console, printer, [] { return platform::DateTime{}; }, &sink};
     engine::ReportState state;
 
     void SetUp() override {
@@ -32,12 +32,15 @@ protected:
         state.report_file_name = "TEST.REP";
     }
 
-    // Runs the report; the failure's error number, or 0 when it returned.
-    int run(const std::string& report, std::optional<engine::ReportOutcome>* outcome = nullptr) {
+    // Runs the report on a screen of its own that traces into the sink; the
+    // failure's error number, or 0 when it returned.
+    int run(const std::string& report, std::optional<engine::ReportEnding>* ending = nullptr) {
         dir.write("TEST.REP", report);
+        shell::ConsoleReportScreen report_screen{console, &sink};
+        engine::ReportEnvironment environment{report_screen, printer, [] { return platform::DateTime{}; }};
         try {
             const engine::ReportOutcome o = engine::run_report(state, environment);
-            if (outcome != nullptr) *outcome = o;
+            if (ending != nullptr) *ending = o.ending;
             return 0;
         } catch (const platform::Failure& failure) {
             return failure.error_number;
@@ -50,13 +53,13 @@ TEST_F(ReportRun, ThreeEndings) {
     const struct {
         const char* report;
         int failure;
-        std::optional<engine::ReportOutcome> outcome;
+        std::optional<engine::ReportEnding> outcome;
         std::string printed;
         bool scratch_kept;
         bool files_open;
     } cases[] = {
-        {"PA,1,####\r\nLF", 0, engine::ReportOutcome::end_of_file, "  25\r\n\f\r\n", false, false},
-        {"PA,1,####\r\nXX", 0, engine::ReportOutcome::command_error, "  25\f\r\n", true, false},
+        {"PA,1,####\r\nLF", 0, engine::ReportEnding::end_of_file, "  25\r\n\f\r\n", false, false},
+        {"PA,1,####\r\nXX", 0, engine::ReportEnding::command_error, "  25\f\r\n", true, false},
         {"PA,1,####\r\nAA,1,1001", platform::error::subscript_out_of_range, std::nullopt, "  25", true, true},
         {"PA,1,####\r\nAA,1", platform::error::input_past_end, std::nullopt, "  25", true, true},
     };
@@ -64,7 +67,7 @@ TEST_F(ReportRun, ThreeEndings) {
         engine::close_all_files(state);
         printer_device = RecordingPrinter{};
         device.add_keys({screen::enter_key});
-        std::optional<engine::ReportOutcome> outcome;
+        std::optional<engine::ReportEnding> outcome;
         EXPECT_EQ(run(c.report, &outcome), c.failure) << c.report;
         EXPECT_EQ(outcome, c.outcome) << c.report;
         EXPECT_EQ(printer_device.printed, c.printed) << c.report;
@@ -78,9 +81,9 @@ TEST_F(ReportRun, ThreeEndings) {
 
 // An empty report file: a cleared screen, a form feed only, the scratch file gone.
 TEST_F(ReportRun, EmptyReportFile) {
-    std::optional<engine::ReportOutcome> outcome;
+    std::optional<engine::ReportEnding> outcome;
     EXPECT_EQ(run("", &outcome), 0);
-    EXPECT_EQ(outcome, engine::ReportOutcome::end_of_file);
+    EXPECT_EQ(outcome, engine::ReportEnding::end_of_file);
     EXPECT_EQ(printer_device.printed, "\f\r\n");
     EXPECT_FALSE(dir.exists(engine::scratch_file_name));
     for (int row = 1; row <= screen::screen_rows; ++row) EXPECT_EQ(console.row_bytes(row), std::string(80, ' '));
@@ -111,8 +114,8 @@ TEST_F(ReportRun, RunsInARow) {
     EXPECT_EQ(dir.read("11-11.TRN"), trn);
 }
 
-// The trace starts at the cleared screen (no progress lines) and is detached at
-// the end of the run, also when a failure ends it.
+// The trace starts at the cleared screen (no progress lines) and ends with the
+// report's screen, also when a failure ends the run.
 TEST_F(ReportRun, TraceIsAttachedForTheRunOnly) {
     EXPECT_EQ(run("LF\r\nAA,1"), platform::error::input_past_end);
     EXPECT_EQ(sink.out(), "LF \nAA ");

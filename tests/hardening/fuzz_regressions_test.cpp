@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/ledger_files.h"
-#include "engine/print_using.h"
+#include "values/print_using.h"
 #include "platform/failure.h"
-#include "screen/number_text.h"
+#include "values/number_text.h"
 #include "tests/hardening/fault_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,10 +21,10 @@ namespace {
 // multiplication by 100 (606000.005 comes back 0.0050000000047 away).
 TEST(FuzzRegressions, HalfCentValuesReadBackToTheCent) {
     for (const char* text : {"606000.005", "-606000.005", "999999.995", "12345.675", "0.005"}) {
-        const double value = engine::parse_number(text);
-        const std::string stored = screen::number_text(value);
+        const double value = values::parse_number(text);
+        const std::string stored = values::number_text(value);
         EXPECT_LE(stored.size(), 10u) << text;
-        EXPECT_LE(std::fabs(engine::parse_number(stored) - value), 0.005 + 1e-15 * std::fabs(value))
+        EXPECT_LE(std::fabs(values::parse_number(stored) - value), 0.005 + 1e-15 * std::fabs(value))
             << text << " stored as '" << stored << "'";
     }
 }
@@ -44,7 +44,7 @@ TEST(FuzzRegressions, FormatsAndValuesBasicRefusesAreFailures) {
     };
     for (const auto& c : cases) {
         try {
-            const std::string text = engine::format_using(c.format, c.value);
+            const std::string text = values::format_using(c.format, c.value);
             ADD_FAILURE() << c.format << " gave '" << text << "'";
         } catch (const platform::Failure& failure) {
             EXPECT_EQ(failure.error_number, c.error_number) << c.format;

@@ -24,6 +24,7 @@
 #include "engine/balances.h"
 #include "engine/ledger_files.h"
 #include "platform/failure.h"
+#include "shell/report_screen.h"
 #include "tests/hardening/fault_support.h"
 #include "tests/support/failure_of.h"
 #include "tests/support/temp_dir.h"
@@ -263,8 +264,9 @@ TEST(LedgerFileCut, IsAFailureWithItsOwnLocationNotASignal) {
         ASSERT_EQ(truncate("11-11.ACC", 0), 0);
         test_support::VirtualDevice device;
         screen::Console console{device};
+        shell::ConsoleReportScreen report_screen{console};
         engine::TotalsRegister totals;
-        EXPECT_EQ(failure_of([&] { engine::compute_balances(cut, engine::ReportMode::month, totals, console); }),
+        EXPECT_EQ(failure_of([&] { engine::compute_balances(cut, engine::ReportMode::month, totals, report_screen); }),
                   std::make_pair(platform::error::device_io_error, engine::location_accounts_cut));
         EXPECT_EQ(dir.read("LEDGTEMP.DAT"), std::string(10000, ' '));
     }
@@ -275,8 +277,9 @@ TEST(LedgerFileCut, IsAFailureWithItsOwnLocationNotASignal) {
     engine::open_ledger_files(files, "11-11");
     test_support::VirtualDevice device;
     screen::Console console{device};
+    shell::ConsoleReportScreen report_screen{console};
     engine::TotalsRegister totals;
-    engine::compute_balances(files, engine::ReportMode::month, totals, console);
+    engine::compute_balances(files, engine::ReportMode::month, totals, report_screen);
     EXPECT_EQ(engine::read_scratch(files, 999), " 50       ");
     ASSERT_EQ(truncate("LEDGTEMP.DAT", 0), 0);
     EXPECT_EQ(failure_of([&] { engine::read_scratch(files, 999); }),
@@ -289,7 +292,7 @@ TEST(LedgerFileCut, IsAFailureWithItsOwnLocationNotASignal) {
     // A cut that leaves no page missing is found at the end of the pass.
     engine::open_ledger_files(files, "11-11");
     ASSERT_EQ(truncate("11-11.TRN", 53 * 5), 0);
-    EXPECT_EQ(failure_of([&] { engine::compute_balances(files, engine::ReportMode::month, totals, console); }),
+    EXPECT_EQ(failure_of([&] { engine::compute_balances(files, engine::ReportMode::month, totals, report_screen); }),
               std::make_pair(platform::error::device_io_error, engine::location_transactions_cut));
     engine::close_ledger_files(files);
 }

@@ -15,6 +15,7 @@
 #include "engine/totals_register.h"
 #include "platform/failure.h"
 #include "screen/console.h"
+#include "shell/report_screen.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
 
@@ -32,12 +33,13 @@ struct Balances {
 Balances compute(ReportMode mode) {
     test_support::VirtualDevice device;
     screen::Console console(device);
+    shell::ConsoleReportScreen report_screen(console);
     engine::TotalsRegister totals;
     engine::LedgerFiles files;
     Balances result;
     try {
         engine::open_ledger_files(files, "11-11");
-        engine::compute_balances(files, mode, totals, console);
+        engine::compute_balances(files, mode, totals, report_screen);
         for (int n = 1; n <= engine::account_range; ++n) result.scratch.push_back(engine::read_scratch(files, n));
     } catch (const platform::Failure& failure) {
         result.error_number = failure.error_number;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "render/render_file.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
 #include "tests/render/pdf_reading.h"
 #include "tests/support/temp_dir.h"
 
@@ -48,7 +48,7 @@ TEST(FontSubset, GlyphNDrawsCodeN) {
     int composites = 0;
     for (int code = 32; code < 255; ++code) {
         if (code == 127) continue;
-        glyph_of_code[code] = font.glyph_index(screen::cp437_to_unicode(static_cast<unsigned char>(code)));
+        glyph_of_code[code] = font.glyph_index(values::cp437_to_unicode(static_cast<unsigned char>(code)));
         used[code] = code % 7 != 3;  // a few left out
         if (used[code] && !render::component_index_offsets(font.glyph_data(glyph_of_code[code])).empty())
             ++composites;

@@ -15,7 +15,7 @@
 #include "render/page_text.h"
 #include "render/printer_model.h"
 #include "render/render_file.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
 #include "tests/render/pdf_reading.h"
 #include "tests/support/temp_dir.h"
 
@@ -52,7 +52,7 @@ std::vector<Placed> struck_words(const std::string& bytes) {
         for (const render::Strike& strike : page.strikes) {
             const int cell = strike.condensed ? render::condensed_cell : render::normal_cell;
             std::string glyph;
-            screen::append_utf8(glyph, screen::cp437_to_unicode(strike.code));
+            values::append_utf8(glyph, values::cp437_to_unicode(strike.code));
             if (previous != nullptr && previous->line == strike.line && previous->condensed == strike.condensed &&
                 previous->x + cell == strike.x) {
                 std::get<3>(words.back()) += glyph;
@@ -149,7 +149,7 @@ TEST(PdfPages, CodePage437GlyphsInTheRealFont) {
     const std::string pdf = render_to_pdf(dir, "\xc9\xcd\xbb caf\x82\r\n\x0f\xc9\xcd\xbb caf\x82\x12\r\n" + every_glyph);
     const std::string text = test_support::command_output("pdftotext -layout '" + pdf + "' -");
     EXPECT_NE(text.find("╔═╗ café"), std::string::npos) << text;
-    EXPECT_NE(text.find(screen::cp437_to_utf8(every_glyph.substr(0, 80))), std::string::npos) << text;
+    EXPECT_NE(text.find(values::cp437_to_utf8(every_glyph.substr(0, 80))), std::string::npos) << text;
 
     const std::string fonts = test_support::command_output("pdffonts '" + pdf + "'");
     std::istringstream lines(fonts);

@@ -23,10 +23,10 @@ void fill_with_dots(Console& console) {
 
 // The expected row text: dots, with `drawn` laid over from column `left` on.
 std::string over_dots(int left, const std::string& drawn_utf8) {
-    const std::string bytes = screen::utf8_to_cp437(drawn_utf8);
+    const std::string bytes = values::utf8_to_cp437(drawn_utf8);
     std::string row(screen::screen_columns, '.');
     row.replace(left - 1, bytes.size(), bytes);
-    return screen::cp437_to_utf8(row);
+    return values::cp437_to_utf8(row);
 }
 
 struct BoxCase {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "screen/cp437.h"
+#include "values/cp437.h"
 #include "screen/key_text.h"
 #include "tests/support/virtual_device.h"
 
@@ -210,14 +210,14 @@ TEST(KeyText, ToUpperKey) {
 // Every code page 437 byte survives the trip through Unicode; no glyph is a control character.
 TEST(Cp437, RoundTripAndNoControlCharacters) {
     for (int code = 1; code < 256; ++code) {
-        const char32_t glyph = screen::cp437_to_unicode(static_cast<unsigned char>(code));
+        const char32_t glyph = values::cp437_to_unicode(static_cast<unsigned char>(code));
         EXPECT_GE(glyph, 0x20u) << code;
         EXPECT_FALSE(glyph >= 0x7f && glyph < 0xa0) << code;
-        EXPECT_EQ(screen::unicode_to_cp437(glyph), code == 32 ? 32 : code) << code;
+        EXPECT_EQ(values::unicode_to_cp437(glyph), code == 32 ? 32 : code) << code;
     }
-    EXPECT_EQ(screen::cp437_to_utf8("\xc9\xcd\xbb\xb0\xdb"), "╔═╗░█");
-    EXPECT_EQ(screen::utf8_to_cp437("╔═╗░█é"), "\xc9\xcd\xbb\xb0\xdb\x82");
-    EXPECT_EQ(screen::utf8_to_cp437("a\xe2\x82"), "a");  // a cut sequence is dropped
+    EXPECT_EQ(values::cp437_to_utf8("\xc9\xcd\xbb\xb0\xdb"), "╔═╗░█");
+    EXPECT_EQ(values::utf8_to_cp437("╔═╗░█é"), "\xc9\xcd\xbb\xb0\xdb\x82");
+    EXPECT_EQ(values::utf8_to_cp437("a\xe2\x82"), "a");  // a cut sequence is dropped
 }
 
 }  // namespace

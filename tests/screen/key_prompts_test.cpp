@@ -156,7 +156,7 @@ TEST(ReadLine, EchoesAndEditsUntilEnter) {
         console.clear_screen();
         console.move_cursor(1, 1);
         console.write_text(quit_prompt);
-        const std::string label = screen::cp437_to_utf8(c.typed);
+        const std::string label = values::cp437_to_utf8(c.typed);
         EXPECT_EQ(screen::read_line(console), c.typed) << label;
         const std::string shown = quit_prompt + c.typed + std::string(80 - 58 - c.typed.size(), ' ');
         EXPECT_EQ(console.row_bytes(1), shown) << label;

@@ -1,6 +1,6 @@
 #pragma once
 // Code page 437 from outside the program, for tests that would otherwise take
-// their expectations from screen/cp437.h itself (a wrong entry mapped both
+// their expectations from values/cp437.h itself (a wrong entry mapped both
 // ways would then pass): codes 128-255 as the C library's iconv converts
 // CP437, codes 1-31 and 127 from the published code page chart (the PC's
 // graphic glyphs, which iconv maps to control characters), 32-126 as ASCII.

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "screen/console.h"
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 namespace test_support {
 
 // The glyphs of `count` cells from (row, column), as UTF-8.
 inline std::string cells_text(const screen::Console& console, int row, int column, int count) {
-    return screen::cp437_to_utf8(console.row_bytes(row).substr(column - 1, count));
+    return values::cp437_to_utf8(console.row_bytes(row).substr(column - 1, count));
 }
 
 // `count` copies of a UTF-8 glyph, for building expected rows.

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "screen/cp437.h"
+#include "values/cp437.h"
 #include "screen/key_text.h"
 #include "tests/support/cp437_reference.h"
 
@@ -47,7 +47,7 @@ TEST(KeyTextTest, TypedCharactersBecomeThePcCodes) {
 TEST(KeyTextTest, EveryPrintableCp437GlyphRoundTrips) {
     for (int code = 32; code < 256; ++code) {
         if (code == 127) continue;  // the house glyph is checked above; raw 127 is Backspace
-        const char32_t glyph = screen::cp437_to_unicode(static_cast<unsigned char>(code));
+        const char32_t glyph = values::cp437_to_unicode(static_cast<unsigned char>(code));
         EXPECT_EQ(key_text(glyph), std::string(1, static_cast<char>(code))) << code;
         // The same from an outside table, so an entry wrong both ways shows too.
         EXPECT_EQ(key_text(test_support::reference_cp437(static_cast<unsigned char>(code))),

@@ -1,10 +1,10 @@
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace screen {
+namespace values {
 namespace {
 
 // The glyph of every code, as the PC's character generator drew it.
@@ -116,4 +116,4 @@ std::string utf8_to_cp437(std::string_view utf8) {
     return out;
 }
 
-}  // namespace screen
+}  // namespace values

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace values {
 
 std::string format_using(std::string_view format, double value);
 
-}  // namespace engine
+}  // namespace values

@@ -1,4 +1,4 @@
-#include "screen/number_text.h"
+#include "values/number_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 
 #include "platform/failure.h"
 
-namespace screen {
+namespace values {
 namespace {
 
 constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
@@ -261,4 +261,4 @@ std::string format_number(double x) {
     return out;
 }
 
-}  // namespace screen
+}  // namespace values

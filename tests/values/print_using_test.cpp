@@ -1,4 +1,4 @@
-#include "engine/print_using.h"
+#include "values/print_using.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using engine::format_using;
+using values::format_using;
 
 // The table print_using_cases.tsv holds what GW-BASIC prints for PRINT USING of
 // one double-precision value (DEFDBL A-Z), made by tools/pcbasic_using_table.py
@@ -26,7 +26,7 @@ struct TableRow {
 };
 
 std::vector<TableRow> read_table() {
-    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/tests/engine/print_using_cases.tsv", std::ios::binary);
+    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/tests/values/print_using_cases.tsv", std::ios::binary);
     std::vector<TableRow> rows;
     std::string line;
     int number = 0;

@@ -1,5 +1,7 @@
 #pragma once
-// Numbers as text. number_text is how an amount is stored in the scratch file:
+// Numbers as text, the two halves of one format: number_text writes an amount
+// as the scratch file stores it, parse_number reads every numeric field of the
+// ledger files and the scratch file back. number_text is how an amount is stored in the scratch file:
 // the sign position ("-" or a space), then the magnitude, no trailing space, in
 // at most 10 characters, reading back through parse_number as the same value
 // (or, when no 10-character text can, as the same value to the cent). A
@@ -22,8 +24,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
-namespace screen {
+namespace values {
 
 inline constexpr std::size_t number_text_width = 10;
 
@@ -46,4 +49,13 @@ std::size_t number_text_into(char* out, double x, int location = number_text_loc
 void append_format_number(std::string& out, double x);
 std::string format_number(double x);
 
-}  // namespace screen
+// Reads a numeric field: leading spaces, an optional sign ("+" or "-"), digits
+// with at most one decimal point, an optional exponent as number_text writes
+// it ("E" or "e", an optional sign, digits: 1.5E-8, 2E15); reading stops at
+// the first character that cannot continue the number, so "12AB" reads 12 and
+// "12E" reads 12. A text without digits (empty, spaces, "-", ".") reads as 0.
+// The value is the double nearest to the decimal text; one too large for a
+// double reads as an infinity, which number_text refuses.
+double parse_number(std::string_view text);
+
+}  // namespace values

@@ -1,4 +1,4 @@
-#include "engine/print_using.h"
+#include "values/print_using.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include "platform/failure.h"
 
-namespace engine {
+namespace values {
 
 namespace {
 
@@ -319,4 +319,4 @@ std::string format_using(std::string_view format, double value) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace values

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace screen {
+namespace values {
 
 // The Unicode character that the PC showed for a code page 437 byte. Codes 1-31
 // and 127 are the PC's glyphs (smiley, card suits, arrows, house), never control
@@ -26,4 +26,4 @@ std::string utf8_to_cp437(std::string_view utf8);
 // Appends the UTF-8 encoding of one character.
 void append_utf8(std::string& out, char32_t character);
 
-}  // namespace screen
+}  // namespace values

@@ -1,4 +1,4 @@
-#include "screen/cp437.h"
+#include "values/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@ TEST(Cp437, AgreesWithIconvAndThePublishedChart) {
     for (int code = 1; code < 256; ++code) {
         const auto byte = static_cast<unsigned char>(code);
         const char32_t reference = test_support::reference_cp437(byte);
-        EXPECT_EQ(static_cast<unsigned>(screen::cp437_to_unicode(byte)), static_cast<unsigned>(reference)) << code;
-        EXPECT_EQ(screen::unicode_to_cp437(reference), code) << code;
+        EXPECT_EQ(static_cast<unsigned>(values::cp437_to_unicode(byte)), static_cast<unsigned>(reference)) << code;
+        EXPECT_EQ(values::unicode_to_cp437(reference), code) << code;
     }
 }
 

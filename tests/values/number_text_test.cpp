@@ -1,6 +1,6 @@
-// Numbers as text: the scratch file's 10-character number_text and the
-// screen's format_number.
-#include "screen/number_text.h"
+// Numbers as text: the scratch file's 10-character number_text, the
+// screen's format_number, and parse_number that reads them back.
+#include "values/number_text.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,14 +8,13 @@
 #include <limits>
 #include <random>
 
-#include "engine/ledger_files.h"
 #include "platform/failure.h"
 
 namespace {
 
-using engine::parse_number;
-using screen::format_number;
-using screen::number_text;
+using values::parse_number;
+using values::format_number;
+using values::number_text;
 
 int overflow_location(double x, int location) {
     try {
@@ -64,7 +63,7 @@ TEST(NumberText, OverflowsInsteadOfCutting) {
                      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                      std::numeric_limits<double>::quiet_NaN()})
         EXPECT_EQ(overflow_location(x, 214), 214) << x;
-    EXPECT_EQ(overflow_location(-1234567.89, screen::number_text_location), screen::number_text_location);
+    EXPECT_EQ(overflow_location(-1234567.89, values::number_text_location), values::number_text_location);
 }
 
 // Every whole number of cents within the 10 characters reads back exactly.
@@ -146,8 +145,30 @@ TEST(FormatNumber, SignPositionDigitsAndOneSpace) {
     };
     for (const auto& c : cases) EXPECT_EQ(format_number(c.value), c.expected) << c.value;
     std::string out = "x";
-    screen::append_format_number(out, 42);
+    values::append_format_number(out, 42);
     EXPECT_EQ(out, "x 42 ");
+}
+
+// parse_number: leading spaces, a sign, digits with one point, an exponent as
+// number_text writes it; it stops at what cannot continue; no digits is 0.
+TEST(ParseNumber, ReadsTheNumericFields) {
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"   125.50", 125.5}, {"-40", -40},         {"12AB", 12},         {"", 0},
+        {"          ", 0},    {"00000", 0},         {"    7", 7},         {"+3", 3},
+        {"  -.5", -0.5},      {".25", 0.25},        {"5.", 5},            {"1.2.3", 1.2},
+        {"- 5", 0},           {"-", 0},             {".", 0},             {"12 34", 12},
+        {" 999999.99", 999999.99}, {"-999999.99", -999999.99}, {"0.1", 0.1}, {"1234567.5", 1234567.5},
+        {"1.5E-8", 1.5e-8},   {"2E15", 2e15},       {"1.25E11", 1.25e11}, {"3e2", 300},
+        {"1E+3", 1000},       {"12E", 12},          {"12E-", 12},         {"4EX", 4},
+        {"1e400", std::numeric_limits<double>::infinity()}, {"-1e400", -std::numeric_limits<double>::infinity()},
+        {"1e-400", 0},        {"12345678901234567890123", 12345678901234567890123.0},
+        {"0.30000000000000004", 0.30000000000000004}, {"9007199254740993", 9007199254740993.0},
+        {"\t5", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_number(c.text), c.expected) << '"' << c.text << '"';
 }
 
 }  // namespace
