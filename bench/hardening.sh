@@ -42,12 +42,14 @@ awk 'BEGIN { for (p = 1; p <= 2000; p++) { for (l = 1; l <= 60; l++) {
     printf "PAGE %5d LINE %2d  ACCOUNTS RECEIVABLE           12,345.67  %s\022\r\n", p, l, "CASH ON HAND"
   } printf "\f" } }' >PAGES.PRN
 
-wall_us() {
-    local start end
+# One run: its wall time and its processor time (user and system), in
+# microseconds. On a loaded machine the processor time varies far less.
+times_us() {
+    local start end cpu TIMEFORMAT='%3U %3S'
     start=${EPOCHREALTIME/./}
-    "$@" >/dev/null 2>&1
+    cpu=$({ time "$@" >/dev/null 2>&1; } 2>&1)
     end=${EPOCHREALTIME/./}
-    echo $((end - start))
+    awk -v wall=$((end - start)) '{ printf "%d %d\n", wall, ($1 + $2) * 1000000 }' <<<"$cpu"
 }
 median_ms() { sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000 }'; }
 
@@ -67,7 +69,7 @@ for ((round = 1; round <= rounds; round++)); do
         for build in "${order[@]}"; do
             line=${command[$name]//\{\}/${folder[$build]}}
             # shellcheck disable=SC2086
-            wall_us ${line//\{build\}/$build} >>"times.$name.$build"
+            times_us ${line//\{build\}/$build} >>"times.$name.$build"
         done
     done
 done
@@ -75,25 +77,33 @@ cmp names-hardened.prn names-plain.prn >/dev/null && cmp pages-hardened.txt page
     echo "both builds printed and laid out the same bytes"
 
 echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'); load average: $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds"
-printf '%-12s %14s %14s %9s\n' "work" "plain (ms)" "hardened (ms)" "change"
-for name in "${names[@]}"; do
-    p=$(median_ms <"times.$name.plain")
-    h=$(median_ms <"times.$name.hardened")
-    awk -v n="$name" -v p="$p" -v h="$h" 'BEGIN { printf "%-12s %14s %14s %+8.1f%%\n", n, p, h, (h - p) / p * 100 }'
+for column in 1 2; do
+    what=wall
+    ((column == 1)) || what=processor
+    printf '%-12s %20s %20s %9s\n' "$what time" "plain (ms, median)" "hardened (ms)" "change"
+    for name in "${names[@]}"; do
+        p=$(cut -d' ' -f$column "times.$name.plain" | median_ms)
+        h=$(cut -d' ' -f$column "times.$name.hardened" | median_ms)
+        awk -v n="$name" -v p="$p" -v h="$h" 'BEGIN { printf "%-12s %20s %20s %+8.1f%%\n", n, p, h, (h - p) / p * 100 }'
+    done
 done
 echo
 
 # Instructions of the whole process under callgrind: the run at 100,000
-# transactions and the sample books' BALANCE.
+# transactions, the sample books' BALANCE, and the rendering of the first 200
+# pages to PDF and to text (quorvel-render itself, started directly).
 "$plain/tools/make_ledger" bench C100K 100000 1 >/dev/null
 instructions() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected :/ { print $NF }'; }
 printf '%-28s %14s %14s %9s\n' "instructions" "plain" "hardened" "change"
-for name in run100k sample; do
+awk -v RS='\f' -v ORS='\f' 'NR <= 200' PAGES.PRN >PAGES200.PRN
+for name in run100k sample render_pdf200 render_text200; do
     declare -A count=()
     for build in plain hardened; do
         case $name in
         run100k) count[$build]=$(instructions "${folder[$build]}/quorvel" run --ledger C100K --report NAMES --mode Y --printer c.prn) ;;
         sample) count[$build]=$(instructions "${folder[$build]}/quorvel" run --ledger 11-11 --report BALANCE --mode Y --printer s.prn) ;;
+        render_pdf200) count[$build]=$(instructions "${folder[$build]}/quorvel-render" PAGES200.PRN -o p.pdf) ;;
+        render_text200) count[$build]=$(instructions "${folder[$build]}/quorvel-render" --text PAGES200.PRN -o p.txt) ;;
         esac
     done
     awk -v n="$name" -v p="${count[plain]}" -v h="${count[hardened]}" \
