@@ -197,16 +197,24 @@ for program in bin/quorvel libexec/quorvel/quorvel-render; do
         fail "usr/$program is not stripped"
 done
 readelf -S "$BUILD_DIR/quorvel" | grep -q '\.symtab' || fail "the build tree's quorvel has lost its symbols"
-readelf -d "$work/root/usr/bin/quorvel" | grep -q 'BIND_NOW' || fail "quorvel is not bound at start (-z now)"
 [[ $(dpkg-deb -f "$deb" Maintainer) == *" <"*@*.*">" ]] || fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer)"
 
 # Debian's checker finds nothing, at its most pedantic; the few tags the
-# package overrides are justified in its lintian overrides.
-if command -v lintian > /dev/null; then
-    lintian -I --pedantic "$deb" > "$work/lintian.out" 2>&1 || fail "lintian failed: $(cat "$work/lintian.out")"
-    grep -v '^running with root privileges' "$work/lintian.out" > "$work/lintian.tags" || true
-    [[ ! -s $work/lintian.tags ]] || fail "lintian:"$'\n'"$(cat "$work/lintian.tags")"
+# package overrides are justified in its lintian overrides. Only the hardened
+# build makes the package a distribution would take: a sanitizer build has
+# neither the hardening flags nor a reason to.
+cache_value() { sed -n "s/^$1:BOOL=//p" "$BUILD_DIR/CMakeCache.txt"; }
+if [[ $(cache_value QUORVEL_HARDEN) != ON || $(cache_value QUORVEL_SANITIZE) == ON || $(cache_value QUORVEL_FUZZ) == ON ]]
+then
+    echo "the build is not hardened (QUORVEL_HARDEN off, or a sanitizer build): lintian and the hardening are checked on the Release build"
 else
-    echo "lintian is not installed (tools/install-deps installs it): the package was not checked by it"
+    readelf -d "$work/root/usr/bin/quorvel" | grep -q 'BIND_NOW' || fail "quorvel is not bound at start (-z now)"
+    if command -v lintian > /dev/null; then
+        lintian -I --pedantic "$deb" > "$work/lintian.out" 2>&1 || fail "lintian failed: $(cat "$work/lintian.out")"
+        grep -v '^running with root privileges' "$work/lintian.out" > "$work/lintian.tags" || true
+        [[ ! -s $work/lintian.tags ]] || fail "lintian:"$'\n'"$(cat "$work/lintian.tags")"
+    else
+        echo "lintian is not installed (tools/install-deps installs it): the package was not checked by it"
+    fi
 fi
 echo ok
