@@ -80,12 +80,14 @@ grep -qaF "${figures[0]##* }" "$printout" || fail "the batch example's printout 
 
 # "Your own books": its examples in order, as one session from the checkout.
 # The spreadsheet's block is the november.csv that the next block imports; a
-# block's comment line is a line that its commands print.
+# block of messages ("quorvel import: FILE:LINE: ...") shows what a refusal
+# says and is not run; a block's comment line is a line that its commands print.
 own=$(section "Your own books" | awk '
     /^    / { line = substr($0, 5)
+              if (!inside && line ~ /^quorvel [a-z]+: /) messages = 1
               if (!inside && line ~ /^date,debit,/) { csv = 1; print "cat > november.csv <<'"'"'CSV'"'"'" }
-              inside = 1; print line; next }
-    inside  { inside = 0; if (csv) print "CSV"; csv = 0 }
+              inside = 1; if (!messages) print line; next }
+    inside  { inside = 0; if (csv) print "CSV"; csv = 0; messages = 0 }
     END     { if (csv) print "CSV" }')
 [[ $own == *"quorvel import november.csv"* && $own == *"quorvel export"* ]] ||
     fail "the README's own books lack an import or an export: $own"
