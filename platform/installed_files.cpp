@@ -40,8 +40,14 @@ std::optional<std::string> installed_data_directory() {
 
 std::string helper_program(const std::string& name) {
     std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path{} : self.parent_path() / name).string();
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    const std::filesystem::path folder = program.parent_path();
+    const std::filesystem::path installed = (folder / QUORVEL_HELPERS_FROM_BIN / name).lexically_normal();
+    const std::filesystem::path beside = folder / name;
+    if (std::filesystem::exists(installed, error) || !std::filesystem::exists(beside, error))
+        return installed.string();
+    return beside.string();
 }
 
 bool readable_file(const std::string& path) {

@@ -110,8 +110,7 @@ TEST(BatchAttacks, TheBooksAreNeverWrittenAndNothingHangs) {
              fs::remove("11-11.TRN");
              link_to("11-11.TRN", "DANGLING.PRN");
          },
-         {"--report", "ATTACK", "--printer", "DANGLING.PRN"}, {}, run_time_failure,
-         {"cannot open DANGLING.PRN: the same file as 11-11.TRN"}},
+         {"--report", "ATTACK", "--printer", "DANGLING.PRN"}, {}, refused, {"DANGLING.PRN", "a symbolic link to nothing"}},
         // A printer under the name of books not yet there: refused, and the
         // file made for it taken away again.
         {"--printer named as books that are not there", [] {},
