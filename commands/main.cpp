@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "commands/check.h"
 #include "commands/export.h"
@@ -63,9 +64,16 @@ void print_help() {
         "  QUORVEL_PRINTER  the printer's destination, a file or a device, appended to\n"
         "                   (default: LPT1.PRN in the current directory)\n"
         "\n"
-        "Exit status: 0 the program was quit; 1 the terminal could not be used;\n"
-        "2 a wrong argument, or no terminal. Each subcommand's --help gives its own.\n",
+        "Exit status: 0 the program was quit; 1 the terminal was lost while it ran;\n"
+        "2 a wrong argument, no terminal, or a terminal that cannot be used. Each\n"
+        "subcommand's --help gives its own.\n",
         installed ? installed->c_str() : "share/quorvel (not found)");
+}
+
+// The usage error of the program itself, in the form of the subcommands'.
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "quorvel: %s\nTry 'quorvel --help'.\n", message.c_str());
+    return 2;
 }
 
 int interactive_program() {
@@ -115,14 +123,10 @@ int main(int argc, char** argv) {
             std::printf("quorvel %s\nQUORVEL REPORT SYSTEM %s\n", QUORVEL_VERSION, report_system_version);
             return 0;
         }
-        std::fprintf(stderr, "quorvel: unknown option '%s'\n", arg);
-        print_usage(stderr);
-        return 2;
+        return usage_error(std::string("unknown option '") + arg + "'");
     }
     if (first >= argc) return interactive_program();
     for (const Subcommand& sub : subcommands)
         if (std::strcmp(argv[first], sub.name) == 0) return sub.entry(argc - first, argv + first);
-    std::fprintf(stderr, "quorvel: unknown command '%s'\n", argv[first]);
-    print_usage(stderr);
-    return 2;
+    return usage_error(std::string("unknown command '") + argv[first] + "'");
 }
