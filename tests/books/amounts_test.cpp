@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "books/dates.h"
-#include "engine/ledger_files.h"
 #include "values/number_text.h"
 
 namespace {
