@@ -75,3 +75,31 @@ for wait_ms in 0 10 30 90; do
     sent=$(($(bytes) - start))
     echo "| CPU, title-style loop with poll_key($wait_ms), ${seconds} s | $cpu % of a core, $((sent / seconds)) bytes/s |"
 done
+
+# Bytes per frame of the title-style animation: one pass for each key, 20 passes.
+start_gated frames
+wait_for "╔"
+start=$(settled_bytes)
+for ((i = 0; i < 20; i++)); do
+    tm send-keys -t probe x
+    settled_bytes > /dev/null
+done
+echo "| Title-style animation, one pass of three banner parts | $((($(settled_bytes) - start) / 20)) bytes a frame |"
+
+# Bytes per keystroke in an entry field: ten letters into the dialog's 12-place field.
+kit=$build/tests/tmux/kit_demo
+rm -f "$work/gate" "$work/out"
+mkfifo "$work/gate"
+start_pane "read go < $work/gate; TERM=xterm-256color exec $kit $work/kit.result"
+tm pipe-pane -t probe -O "cat > $work/out"
+echo go > "$work/gate"
+wait_for "Type a letter"
+tm send-keys -t probe x 1 1 1 1
+wait_file "$work/kit.result"
+wait_until 10 "field A answered" grep -q '^A ' "$work/kit.result"
+start=$(settled_bytes)
+for letter in A B C D E F G H I J; do
+    tm send-keys -t probe "$letter"
+    settled_bytes > /dev/null
+done
+echo "| A letter typed into an entry field | $((($(settled_bytes) - start) / 10)) bytes a keystroke |"

@@ -64,9 +64,10 @@ void print_help() {
         "  QUORVEL_PRINTER  the printer's destination, a file or a device, appended to\n"
         "                   (default: LPT1.PRN in the current directory)\n"
         "\n"
-        "Exit status: 0 the program was quit; 1 the terminal was lost while it ran;\n"
-        "2 a wrong argument, no terminal, or a terminal that cannot be used. Each\n"
-        "subcommand's --help gives its own.\n",
+        "Exit status: 0 the program was quit; 130 it was left with Ctrl-C from the\n"
+        "error screen or a terminal too small; 1 the terminal failed while it ran;\n"
+        "2 a wrong argument, no terminal, or one that cannot be used (TERM not set,\n"
+        "unknown, or unable to place the cursor). Each subcommand's --help gives its own.\n",
         installed ? installed->c_str() : "share/quorvel (not found)");
 }
 

@@ -10,6 +10,13 @@ namespace screen {
 
 class Console;
 
+// The user leaves the program with Ctrl-C from a screen that offers no other
+// way out (the general error screen, a terminal too small to show the
+// screen): thrown from the key read, it ends the program as the quit does,
+// with the exit status left_with_ctrl_c.
+struct LeaveProgram {};
+inline constexpr int left_with_ctrl_c = 130;  // as a shell reports an interrupted program
+
 class ConsoleDevice {
 public:
     virtual ~ConsoleDevice() = default;

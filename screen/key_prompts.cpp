@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view continue_prompt = "Press ENTER to continue.";
 constexpr unsigned char carriage_return = 13;
 constexpr unsigned char backspace = 8;
+constexpr unsigned char ctrl_c = 3;
 
 }  // namespace
 
@@ -27,13 +28,15 @@ char read_menu_key(Console& console) {
 }
 
 // Row 25 gets 79 spaces, not 80, so the bottom-right cell keeps what it held.
-void wait_for_enter(Console& console) {
+void wait_for_enter(Console& console, CtrlC ctrl_c_does) {
     for (;;) {
         console.move_cursor(25, 1);
         console.write_text(std::string(79, ' '));
         console.move_cursor(24, 29);
         console.write_text(continue_prompt);
-        if (console.read_key() == carriage_return) return;
+        const unsigned char key = console.read_key();
+        if (key == carriage_return) return;
+        if (key == ctrl_c && ctrl_c_does == CtrlC::leaves) throw LeaveProgram{};
         console.beep();
     }
 }

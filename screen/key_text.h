@@ -13,6 +13,7 @@ inline const std::string enter_key = "\r";
 inline const std::string backspace_key = "\b";
 inline const std::string escape_key = "\x1b";
 inline const std::string tab_key = "\t";
+inline const std::string ctrl_c_key = "\x03";
 
 // An extended key: character 0 and the scan code.
 inline std::string extended_key(unsigned char scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }

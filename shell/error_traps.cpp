@@ -44,7 +44,9 @@ void show_error_screen(Program& program, int error_number, int error_location) {
     console.end_line();
     console.write_text("Please call technical support if you need assistance.");
     console.end_line();
-    screen::wait_for_enter(console);
+    // A printer that never accepts the menu's byte brings this screen back
+    // after every ENTER; Ctrl-C then leaves the program.
+    screen::wait_for_enter(console, screen::CtrlC::leaves);
 }
 
 Step recover(Program& program, const platform::Failure& failure) {

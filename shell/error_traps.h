@@ -30,7 +30,7 @@ ErrorTrap report_name_trap();  // the same message, question 2 again
 ErrorTrap instruction_trap();  // close all files, then the printer-trouble screen
 
 // The general trap's handler: three beeps, the error text on rows 1-6, and
-// "Press ENTER to continue." until ENTER.
+// "Press ENTER to continue." until ENTER; Ctrl-C there leaves the program.
 void show_error_screen(Program& program, int error_number, int error_location);
 
 // Runs the armed trap for a failure and gives the step to go on at. Should a

@@ -67,17 +67,25 @@ int out_of_memory_location(Step step) {
 // starts, so the stack is as deep after a thousand returns to the menu as after
 // the first. Memory that runs out is a failure like any other (BASIC's Out of
 // memory): the step is abandoned and the armed trap answers.
+// Ctrl-C on a screen without another way out (also one a handler shows)
+// ends the loop as the quit does, with files closed.
 int run_steps(Program& program, Step first) {
     Step step = first;
-    while (step != Step::end_program) {
-        if (program.step_observer) program.step_observer(step);
-        try {
-            step = run_step(program, step);
-        } catch (const platform::Failure& failure) {
-            step = recover(program, failure);
-        } catch (const std::bad_alloc&) {
-            step = recover(program, platform::Failure(platform::error::out_of_memory, out_of_memory_location(step)));
+    try {
+        while (step != Step::end_program) {
+            if (program.step_observer) program.step_observer(step);
+            try {
+                step = run_step(program, step);
+            } catch (const platform::Failure& failure) {
+                step = recover(program, failure);
+            } catch (const std::bad_alloc&) {
+                step = recover(program,
+                               platform::Failure(platform::error::out_of_memory, out_of_memory_location(step)));
+            }
         }
+    } catch (const screen::LeaveProgram&) {
+        close_all_files(program);
+        return screen::left_with_ctrl_c;
     }
     return 0;
 }

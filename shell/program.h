@@ -60,8 +60,10 @@ std::vector<platform::ProtectedFile> protected_files(const Program& program);
 // Runs one step and names the next.
 Step run_step(Program& program, Step step);
 
-// Runs steps from `first` until the program ends; returns the exit status.
-// Failures go to the armed trap; any other exception leaves the loop.
+// Runs steps from `first` until the program ends; returns the exit status:
+// 0 after the quit, screen::left_with_ctrl_c when Ctrl-C left a screen that
+// has no other way out. Failures go to the armed trap; any other exception
+// leaves the loop.
 int run_steps(Program& program, Step first = Step::start_program);
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,12 +19,15 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "terminal/cell_writer.h"
 #include "terminal/frame_clock.h"
 #include "terminal/keys.h"
 #include "terminal/terminal_restore.h"
 #include "screen/console.h"
+#include "screen/key_text.h"
 #include "values/cp437.h"
 
 // Last, and without its macros, so that names like timeout and erase stay ours.
@@ -42,8 +47,15 @@ using screen::screen_rows;
 
 // A polling loop is shown at most this often; a blocking read or a beep always shows at once.
 constexpr auto frame_interval = std::chrono::milliseconds(33);
-// How long a lone Escape waits for the rest of a key's sequence.
-constexpr int escape_delay_ms = 40;
+// How long a lone Escape waits for the rest of a key's sequence. A lone Escape
+// means nothing here by itself (only Escape-digit does, which waits a second
+// anyway), so the wait is long enough for a function key split by a slow link.
+constexpr int escape_delay_ms = 250;
+// Unchanged blanks between two changes that are rewritten rather than moved
+// over: about the bytes of a cursor move.
+constexpr int short_gap_cells = 4;
+// The fewest rows that show the screen: on 24 one row of the 25 is left out.
+constexpr int least_rows = screen_rows - 1;
 // The pause after the bell, so that three beeps are heard as three.
 constexpr auto beep_pause = std::chrono::milliseconds(120);
 
@@ -130,6 +142,29 @@ std::vector<std::string> wrapped(const std::string& text, int width) {
     }
     if (!line.empty()) lines.push_back(std::move(line));
     return lines;
+}
+
+// The terminal's size as the system has it now: rows, columns (0, 0 unknown).
+std::pair<int, int> window_size() {
+    winsize size{};
+    if (::ioctl(fileno(stdout), TIOCGWINSZ, &size) != 0) return {0, 0};
+    return {size.ws_row, size.ws_col};
+}
+
+// A character that shows nothing but its background: its foreground is not seen.
+bool shows_blank(unsigned char character) {
+    const char32_t glyph = values::cp437_to_unicode(character);
+    return glyph == U' ' || glyph == 0xA0;
+}
+
+// Two cells look the same: the same background, and the same character in the
+// same foreground unless both are blank. On a monochrome terminal a coloured
+// background is inverse video, whose background is the (bold or not) foreground.
+bool looks_same(const screen::Cell& a, const screen::Cell& b, bool monochrome) {
+    if (a.bg != b.bg) return false;
+    if (shows_blank(a.character) && shows_blank(b.character))
+        return !monochrome || a.bg == 0 || (a.fg >= 8) == (b.fg >= 8);
+    return a.character == b.character && a.fg == b.fg;
 }
 
 // A terminal that cannot place the cursor (TERM=dumb) cannot show the screen.
@@ -223,18 +258,29 @@ struct TerminalDevice::State {
     ColourDepth depth = ColourDepth::none;
     std::array<int, 16> fg_colour{};
     std::array<int, 8> bg_colour{};
-    std::array<std::array<short, 8>, 16> pair{};  // 0: not allocated yet
-    int next_pair = 1;
     bool cursor_hidden = false;
+    // The cells' bytes: the library sends only the too-small message and the
+    // clear after a resize; the writer everything else.
+    std::unique_ptr<CellWriter> writer;
+    std::array<std::string, 256> glyph_utf8;  // each code page 437 code as UTF-8
+    // Writing the bottom-right cell scrolls the terminal unless its automatic
+    // margin is off meanwhile (both empty: the cell is not written).
+    bool bottom_right_scrolls = false;
+    std::string margin_off, margin_on;
 
     // What the console model asked for last, and what the terminal shows.
     std::array<screen::Cell, screen_rows * screen_columns> wanted{};
     std::array<screen::Cell, screen_rows * screen_columns> shown{};
+    std::array<screen::Cell, screen_rows * screen_columns> shown_next{};  // paint's own
     int wanted_border = 0;
     int wanted_row = 1, wanted_column = 1;
     bool shown_valid = false;  // false: everything is drawn afresh
     int shown_border = -1;
     int origin_row = 0, origin_column = 0;
+    // The screen rows the terminal shows (24 or 25), and which row of the 25
+    // is left out on 24 (0-based; -1 none). `shown` is by terminal row.
+    int view_rows = screen_rows;
+    int omitted = -1;
 
     const screen::Console* seen_console = nullptr;
     std::uint64_t seen_generation = 0;
@@ -243,8 +289,16 @@ struct TerminalDevice::State {
 
     KeyBuffer keys;
     int failed_reads = 0;  // blocking reads in a row that gave nothing
-    // The size the terminal had before it was asked to grow; rows 0 when it was not asked.
+    // Ctrl-C on the too-small screen: the next key read leaves the program.
+    bool leave = false;
+    // The size the terminal had before it was asked to grow to 80x25. It is
+    // given back at the end only when the terminal took 80x25 and nobody has
+    // resized it since.
+    enum class SizeRequest { none, asked, taken, changed } size_request = SizeRequest::none;
     int own_rows = 0, own_columns = 0;
+    // The size the clock already redrew at, whose echo from the library's key
+    // read then redraws nothing; rows 0 when there is none.
+    std::pair<int, int> resized_by_clock{0, 0};
     // Last: it shows frames through the members above, and stops before they go.
     std::unique_ptr<FrameClock> frame_clock;
 
@@ -254,13 +308,21 @@ struct TerminalDevice::State {
         pending = false;
         if (frame_clock) frame_clock->lower();
     }
-    bool too_small() const { return getmaxy(stdscr) < screen_rows || getmaxx(stdscr) < screen_columns; }
+    bool too_small() const { return getmaxy(stdscr) < least_rows || getmaxx(stdscr) < screen_columns; }
     void take(const screen::Console& console);
-    bool read_input(int timeout_ms);
+    bool read_input(int timeout_ms, bool key_read);
+    void size_changed();
+    void clock_frame(const screen::Console& console);
+    int row_to_omit() const;
     std::string next_key(std::optional<Clock::time_point> deadline);
 
     void choose_colours();
-    cchar_t cell_look(unsigned char character, int fg, int bg);
+    void make_writer();
+    Look look_of(int fg, int bg) const;
+    void send();
+    void put(int row, int column, const screen::Cell& cell, int lines, int columns);
+    int put_run(int row, int column, const screen::Cell& cell, int count, int lines, int columns);
+    void library_writes();
     void paint();
     void paint_surround(int lines, int columns);
     void redraw_all();
@@ -287,50 +349,151 @@ void TerminalDevice::State::choose_colours() {
     for (int c = 0; c < 8; ++c) bg_colour[c] = fg_colour[c];
 }
 
-// The character and attributes of one cell; colour pairs are made as the screens need them.
-cchar_t TerminalDevice::State::cell_look(unsigned char character, int fg, int bg) {
-    attr_t attributes = A_NORMAL;
-    short pair_number = 0;
+// The terminal's codes for the cell writer. A terminal with colours but
+// without the ANSI colour codes is shown as a monochrome one.
+void TerminalDevice::State::make_writer() {
+    TerminalCodes codes;
+    const std::string cup = capability("cup"), cuf = capability("cuf"), setaf = capability("setaf"),
+                      setab = capability("setab");
+    if (setaf.empty() || setab.empty()) depth = ColourDepth::none;
+    codes.move = [cup](int row, int column) { return std::string(tiparm(cup.c_str(), row, column)); };
+    codes.right = [cuf](int columns) {
+        return cuf.empty() ? std::string() : std::string(tiparm(cuf.c_str(), columns));
+    };
+    codes.foreground = [setaf](int colour) { return std::string(tiparm(setaf.c_str(), colour)); };
+    codes.background = [setab](int colour) { return std::string(tiparm(setab.c_str(), colour)); };
+    codes.normal = capability("sgr0") + capability("op");
+    // Erasing fills with the colour set only on a terminal that says so (bce).
+    if (const std::string ech = capability("ech"); !ech.empty() && tigetflag("bce") > 0)
+        codes.erase = [ech](int count) { return std::string(tiparm(ech.c_str(), count)); };
+    codes.bold = capability("bold");
+    codes.reverse = capability("rev");
+    writer = std::make_unique<CellWriter>(std::move(codes));
+    for (int code = 0; code < 256; ++code)
+        values::append_utf8(glyph_utf8[static_cast<std::size_t>(code)],
+                            values::cp437_to_unicode(static_cast<unsigned char>(code)));
+    bottom_right_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+    margin_off = capability("rmam");
+    margin_on = capability("smam");
+    if (margin_off.empty() || margin_on.empty()) margin_off.clear(), margin_on.clear();
+}
+
+// The terminal's colours and attributes for a PC colour pair.
+Look TerminalDevice::State::look_of(int fg, int bg) const {
+    Look look;
     if (depth == ColourDepth::none) {
         // A monochrome terminal: light on dark is normal video, anything on a colour is inverse.
-        if (bg != 0) attributes |= A_REVERSE;
-        if (fg >= 8) attributes |= A_BOLD;
-    } else {
-        // Eight colours: the bright foregrounds are the dim ones in bold, as many terminals show them.
-        if (depth == ColourDepth::eight && fg >= 8) attributes |= A_BOLD;
-        short& known = pair[depth == ColourDepth::eight ? fg & 7 : fg][bg];
-        if (known == 0 && next_pair < COLOR_PAIRS) {
-            if (init_extended_pair(next_pair, fg_colour[fg], bg_colour[bg]) == OK)
-                known = static_cast<short>(next_pair++);
-        }
-        pair_number = known;
+        look.reverse = bg != 0;
+        look.bold = fg >= 8;
+        return look;
     }
-    const wchar_t text[2] = {static_cast<wchar_t>(values::cp437_to_unicode(character)), L'\0'};
-    cchar_t look{};
-    setcchar(&look, text, attributes, pair_number, nullptr);
+    // Eight colours: the bright foregrounds are the dim ones in bold, as many terminals show them.
+    look.bold = depth == ColourDepth::eight && fg >= 8;
+    look.fg = fg_colour[static_cast<std::size_t>(fg)];
+    look.bg = bg_colour[static_cast<std::size_t>(bg)];
     return look;
+}
+
+// Sends the writer's bytes, straight to the terminal. A terminal left in
+// non-blocking mode is waited for a second at a time; one that takes nothing
+// for that long, or has gone (the next key read says so), loses the frame,
+// and the next one is drawn whole.
+void TerminalDevice::State::send() {
+    const std::string bytes = writer->take();
+    const int fd = fileno(stdout);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        pollfd out{fd, POLLOUT, 0};
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ::poll(&out, 1, 1000) == 1) continue;
+        writer->forget();
+        shown_valid = false;
+        return;
+    }
+}
+
+// One cell at the terminal's (row, column).
+void TerminalDevice::State::put(int row, int column, const screen::Cell& cell, int lines, int columns) {
+    const bool last_column = column == columns - 1;
+    const std::string& glyph = glyph_utf8[cell.character];
+    if (last_column && row == lines - 1 && bottom_right_scrolls) {
+        if (margin_off.empty()) return;
+        writer->put(row, column, margin_off + glyph + margin_on, look_of(cell.fg, cell.bg), true);
+        return;
+    }
+    writer->put(row, column, glyph, look_of(cell.fg, cell.bg), last_column);
+}
+
+// `count` cells alike from the terminal's (row, column) on: a long run of
+// blanks is erased rather than written, short of the terminal's last column
+// (which the cell then written after it moves the cursor past). Gives the
+// number of cells done.
+int TerminalDevice::State::put_run(int row, int column, const screen::Cell& cell, int count, int lines,
+                                    int columns) {
+    constexpr int erase_from = 8;  // the bytes of an erase and of a move past it
+    const int erasable = std::min(count, columns - 1 - column);
+    if (erasable >= erase_from && shows_blank(cell.character) &&
+        writer->blank(row, column, erasable, look_of(cell.fg, cell.bg)))
+        return erasable;
+    for (int i = 0; i < count; ++i) put(row, column + i, cell, lines, columns);
+    return count;
+}
+
+// The terminal library is about to send bytes of its own (it believes the
+// terminal in its own look): after it, the writer knows nothing.
+void TerminalDevice::State::library_writes() {
+    writer->normal();
+    send();
+    writer->forget();
 }
 
 void TerminalDevice::State::paint_surround(int lines, int columns) {
     // A monochrome terminal keeps its own background around the screen.
-    const cchar_t blank = cell_look(' ', 7, depth == ColourDepth::none ? 0 : wanted_border);
+    const screen::Cell blank{' ', 7, static_cast<std::uint8_t>(depth == ColourDepth::none ? 0 : wanted_border)};
     for (int y = 0; y < lines; ++y) {
-        if (y < origin_row || y >= origin_row + screen_rows) {
-            mvwhline_set(stdscr, y, 0, &blank, columns);
-            continue;
+        const bool beside = y >= origin_row && y < origin_row + view_rows;
+        for (int x = 0; x < columns;) {
+            const int end = beside && x < origin_column ? origin_column : columns;
+            if (beside && x == origin_column) {
+                x += screen_columns;
+                continue;
+            }
+            x += put_run(y, x, blank, end - x, lines, columns);
         }
-        if (origin_column > 0) mvwhline_set(stdscr, y, 0, &blank, origin_column);
-        const int right = origin_column + screen_columns;
-        if (right < columns) mvwhline_set(stdscr, y, right, &blank, columns - right);
     }
+}
+
+// On 24 rows one row of the 25 is left out: the lowest that holds nothing
+// (blanks in one background) and not the cursor, so the screen looks as on 25
+// rows with one empty row less. A screen with no such row loses row 1, as a
+// scrolling trace would, or row 25 while the cursor is on row 1.
+int TerminalDevice::State::row_to_omit() const {
+    const int cursor = wanted_row - 1;
+    for (int row = screen_rows - 1; row >= 0; --row) {
+        if (row == cursor) continue;
+        const screen::Cell* cells = &wanted[static_cast<std::size_t>(row * screen_columns)];
+        bool empty = true;
+        for (int column = 0; column < screen_columns && empty; ++column)
+            empty = shows_blank(cells[column].character) && cells[column].bg == cells[0].bg;
+        if (empty) return row;
+    }
+    return cursor == 0 ? screen_rows - 1 : 0;
 }
 
 // Sends what differs between the wanted screen and the shown one.
 void TerminalDevice::State::paint() {
     const int lines = getmaxy(stdscr), columns = getmaxx(stdscr);
-    if (lines < screen_rows || columns < screen_columns) {
+    if (lines < least_rows || columns < screen_columns) {
         const std::string message = "The terminal is " + std::to_string(columns) + "x" + std::to_string(lines) +
-                                    "; please make it at least 80 columns by 25 rows.";
+                                    "; please make it at least 80 columns by 24 rows, or press Ctrl-C to leave.";
+        // The library does not know what the writer left on the terminal: it clears first.
+        library_writes();
+        clearok(curscr, TRUE);
         werase(stdscr);
         wattrset(stdscr, A_NORMAL);
         int y = 0;
@@ -341,46 +504,123 @@ void TerminalDevice::State::paint() {
         shown_valid = false;
         return;
     }
-    // The 80x25 screen stands in the middle of a larger terminal.
-    const int row0 = (lines - screen_rows) / 2, column0 = (columns - screen_columns) / 2;
-    if (row0 != origin_row || column0 != origin_column) shown_valid = false;
+    const int rows = lines < screen_rows ? least_rows : screen_rows;
+    omitted = rows < screen_rows ? row_to_omit() : -1;
+    // The screen stands in the middle of a larger terminal.
+    const int row0 = (lines - rows) / 2, column0 = (columns - screen_columns) / 2;
+    if (row0 != origin_row || column0 != origin_column || rows != view_rows) shown_valid = false;
     origin_row = row0;
     origin_column = column0;
+    view_rows = rows;
     if (!shown_valid || shown_border != wanted_border) {
-        if (lines > screen_rows || columns > screen_columns) paint_surround(lines, columns);
+        if (lines > rows || columns > screen_columns) paint_surround(lines, columns);
         shown_border = wanted_border;
     }
-    for (int row = 0; row < screen_rows; ++row) {
+    const bool monochrome = depth == ColourDepth::none;
+    for (int row = 0; row < view_rows; ++row) {
+        const int source = omitted >= 0 && row >= omitted ? row + 1 : row;
+        const std::size_t first = static_cast<std::size_t>(row * screen_columns);
+        screen::Cell* next = &shown_next[first];
+        const screen::Cell* now = &shown[first];
+        std::array<bool, screen_columns> changed{};
         for (int column = 0; column < screen_columns; ++column) {
-            const std::size_t i = static_cast<std::size_t>(row * screen_columns + column);
-            const screen::Cell& cell = wanted[i];
-            if (shown_valid && cell == shown[i]) continue;
-            const cchar_t look = cell_look(cell.character, cell.fg, cell.bg);
-            // In the bottom-right cell the library writes without scrolling the
-            // terminal, and reports ERR only because the cursor cannot move on.
-            mvwadd_wch(stdscr, origin_row + row, origin_column + column, &look);
+            next[column] = wanted[static_cast<std::size_t>(source * screen_columns + column)];
+            changed[column] = !shown_valid || !looks_same(next[column], now[column], monochrome);
+        }
+        // A blank that looks as before stays as it is shown. One that changed,
+        // or stands in a short gap between changes (rewriting it costs no more
+        // than moving the cursor over it), takes the foreground of the cell
+        // before it: it looks the same, and a space then changes no colours.
+        for (int column = 0; column < screen_columns; ++column) {
+            screen::Cell& cell = next[column];
+            const bool blank = shows_blank(cell.character);
+            if (!changed[column] && blank) {
+                int end = column;
+                while (end < screen_columns && !changed[end] && shows_blank(next[end].character)) ++end;
+                const bool short_gap = column > 0 && changed[column - 1] && end < screen_columns && changed[end] &&
+                                       end - column <= short_gap_cells;
+                for (int c = column; c < end; ++c) next[c] = now[c];
+                if (!short_gap) {
+                    column = end - 1;
+                    continue;
+                }
+                for (int c = column; c < end; ++c) changed[c] = true;
+            }
+            if (!changed[column]) continue;
+            if (blank && column > 0) {
+                const screen::Cell& left = next[column - 1];
+                if (left.bg == cell.bg && looks_same(cell, {cell.character, left.fg, cell.bg}, monochrome))
+                    cell.fg = left.fg;
+            }
+        }
+        for (int column = 0; column < screen_columns; ++column) {
+            if (shown_valid && next[column] == now[column]) continue;
+            int run = 1;
+            while (column + run < screen_columns && shows_blank(next[column].character) &&
+                   next[column + run] == next[column] && (!shown_valid || next[column + run] != now[column + run]))
+                ++run;
+            column += put_run(origin_row + row, origin_column + column, next[column], run, lines, columns) - 1;
         }
     }
-    shown = wanted;
+    shown = shown_next;
     shown_valid = true;
-    if (!cursor_hidden) wmove(stdscr, origin_row + wanted_row - 1, origin_column + wanted_column - 1);
-    wnoutrefresh(stdscr);
-    doupdate();
+    if (!cursor_hidden) {
+        const int cursor = wanted_row - 1;
+        const int row = omitted >= 0 && cursor > omitted ? cursor - 1 : cursor;
+        writer->move(origin_row + row, origin_column + wanted_column - 1);
+    }
+    send();
 }
 
 // After a resize, or whenever the terminal's contents are in doubt.
+// The library clears the terminal first: after a resize it holds a screen of
+// its own to send, which it would otherwise send at the next key read, over ours.
 void TerminalDevice::State::redraw_all() {
+    library_writes();
     werase(stdscr);
     clearok(curscr, TRUE);
+    wrefresh(stdscr);
     shown_valid = false;
     show_pending();
+}
+
+// The terminal has a new size: note whether it is the one asked for at the
+// start or one the user made.
+void TerminalDevice::State::size_changed() {
+    const bool asked_size = getmaxy(stdscr) == screen_rows && getmaxx(stdscr) == screen_columns;
+    if (size_request == SizeRequest::asked && asked_size) {
+        size_request = SizeRequest::taken;
+    } else if (size_request == SizeRequest::asked || size_request == SizeRequest::taken) {
+        size_request = SizeRequest::changed;
+    }
+    terminal_restore::restore_size(size_request == SizeRequest::taken);
+}
+
+// A frame of the clock while the work waits outside the console (a printer
+// that keeps it waiting): a new size of the terminal is taken at once, the
+// library's key read being out of reach until the wait ends.
+void TerminalDevice::State::clock_frame(const screen::Console& console) {
+    take(console);
+    const auto [rows, columns] = window_size();
+    if (rows > 0 && columns > 0 && (rows != getmaxy(stdscr) || columns != getmaxx(stdscr))) {
+        resize_term(rows, columns);
+        resized_by_clock = {rows, columns};
+        size_changed();
+        redraw_all();
+        return;
+    }
+    if (pending) show_pending();
 }
 
 // One result of the library's key read as a key text; a resize redraws and gives no key.
 std::string TerminalDevice::State::take_input(int result, wint_t input) {
     if (result == KEY_CODE_YES) {
         if (input == static_cast<wint_t>(KEY_RESIZE)) {
-            redraw_all();
+            const std::pair<int, int> size{getmaxy(stdscr), getmaxx(stdscr)};
+            if (std::exchange(resized_by_clock, {0, 0}) != size) {
+                size_changed();
+                redraw_all();
+            }
             return {};
         }
         const auto key = named_key(input);
@@ -408,8 +648,10 @@ void TerminalDevice::State::take(const screen::Console& console) {
 // Reads one input from the terminal into the keyboard buffer, waiting at most
 // timeout_ms (-1: until one comes). False when nothing came. A key beyond the
 // buffer's fifteen, or one typed while the screen is too small to be seen, is
-// dropped with the bell (without the beep's pause: work may be running).
-bool TerminalDevice::State::read_input(int timeout_ms) {
+// dropped with the bell (without the beep's pause: work may be running);
+// Ctrl-C on the too-small screen leaves the program at a key read (at once,
+// or when the work running ends).
+bool TerminalDevice::State::read_input(int timeout_ms, bool key_read) {
     wtimeout(stdscr, timeout_ms);
     wint_t input = 0;
     const int result = wget_wch(stdscr, &input);
@@ -422,6 +664,8 @@ bool TerminalDevice::State::read_input(int timeout_ms) {
     failed_reads = 0;
     std::string key = take_input(result, input);
     if (key.empty()) return true;
+    if (too_small() && key == screen::ctrl_c_key) leave = true;
+    if (leave && key_read) throw screen::LeaveProgram{};
     if (too_small() || !keys.add(std::move(key), now_ms())) ::beep();
     return true;
 }
@@ -431,6 +675,7 @@ bool TerminalDevice::State::read_input(int timeout_ms) {
 // due; an Escape waits its window for a digit.
 std::string TerminalDevice::State::next_key(std::optional<Clock::time_point> deadline) {
     for (;;) {
+        if (leave) throw screen::LeaveProgram{};
         std::string key = keys.take(now_ms());
         if (!key.empty()) return key;
         auto now = Clock::now();
@@ -452,7 +697,7 @@ std::string TerminalDevice::State::next_key(std::optional<Clock::time_point> dea
             timeout = left > 0 ? static_cast<int>(left) : 0;
         }
         // A poll past its deadline still looks once; a held Escape then stays held for the next.
-        if (!read_input(timeout) && deadline && Clock::now() >= *deadline) return keys.take(now_ms());
+        if (!read_input(timeout, true) && deadline && Clock::now() >= *deadline) return keys.take(now_ms());
     }
 }
 
@@ -460,18 +705,18 @@ TerminalDevice::TerminalDevice() : state_(std::make_unique<State>()) {
     use_utf8_characters();
     termios original{};
     const bool is_terminal = ::tcgetattr(STDIN_FILENO, &original) == 0;
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0')
+        throw UnusableTerminal("TERM is not set, so the terminal type is not known; set it to the terminal's "
+                               "type (for instance TERM=xterm-256color), or use 'quorvel run'");
     SCREEN* terminal = newterm(nullptr, stdout, stdin);
-    if (terminal == nullptr) {
-        const char* type = std::getenv("TERM");
-        throw UnusableTerminal(std::string("cannot use the terminal type '") + (type ? type : "") + "'");
-    }
+    if (terminal == nullptr) throw UnusableTerminal(std::string("cannot use the terminal type '") + type + "'");
     state_->terminal = terminal;
     set_term(terminal);
     if (!can_address_cursor()) {
         endwin();
         delscreen(terminal);
-        const char* type = std::getenv("TERM");
-        throw UnusableTerminal(std::string("the terminal type '") + (type ? type : "") +
+        throw UnusableTerminal(std::string("the terminal type '") + type +
                                "' cannot place the cursor; run quorvel in a full-screen terminal "
                                "(for instance TERM=xterm-256color), or use 'quorvel run'");
     }
@@ -488,33 +733,38 @@ TerminalDevice::TerminalDevice() : state_(std::make_unique<State>()) {
     state_->cursor_hidden = curs_set(0) != ERR;
     leaveok(stdscr, state_->cursor_hidden ? TRUE : FALSE);
     state_->choose_colours();
+    state_->make_writer();
     define_missing_keys();
+    // The library's first update (it clears the terminal) is made now, before any of the writer's.
+    wrefresh(stdscr);
 
     // Cancel any half-sent sequence, then normal attributes and colours, the
     // cursor back, the keypad back, out of the alternate screen.
     std::string reset(1, '\x18');
     for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) reset += capability(name);
-    // Too small: ask the terminal to grow to 80x25, and give it back its own size at the end.
-    if (state_->too_small()) {
+    // Smaller than 80x25: ask the terminal to grow to 80x25; should it do so,
+    // its own size is given back at the end.
+    std::string size_back;
+    if (getmaxy(stdscr) < screen_rows || getmaxx(stdscr) < screen_columns) {
         state_->own_rows = getmaxy(stdscr);
         state_->own_columns = getmaxx(stdscr);
+        state_->size_request = State::SizeRequest::asked;
         const std::string request = resize_request(screen_rows, screen_columns);
         std::fwrite(request.data(), 1, request.size(), stdout);
         std::fflush(stdout);
-        reset += resize_request(state_->own_rows, state_->own_columns);
+        size_back = resize_request(state_->own_rows, state_->own_columns);
     }
-    terminal_restore::arm(STDIN_FILENO, fileno(stdout), is_terminal ? &original : nullptr, reset);
+    terminal_restore::arm(STDIN_FILENO, fileno(stdout), is_terminal ? &original : nullptr, reset, size_back);
     State& s = *state_;
-    s.frame_clock = std::make_unique<FrameClock>(frame_interval, [&s](const screen::Console& console) {
-        s.take(console);
-        if (s.pending) s.show_pending();
-    });
+    s.frame_clock = std::make_unique<FrameClock>(frame_interval,
+                                                 [&s](const screen::Console& console) { s.clock_frame(console); });
 }
 
 TerminalDevice::~TerminalDevice() {
     state_->frame_clock.reset();
+    state_->library_writes();
     endwin();
-    if (state_->own_rows > 0) {
+    if (state_->size_request == State::SizeRequest::taken) {
         const std::string request = resize_request(state_->own_rows, state_->own_columns);
         std::fwrite(request.data(), 1, request.size(), stdout);
         std::fflush(stdout);
@@ -556,7 +806,7 @@ void TerminalDevice::wait_ends() { state_->frame_clock->wait_ends(); }
 // that what the terminal holds never exceeds what the PC would have kept.
 void TerminalDevice::frame_due(const screen::Console& console) {
     State& s = *state_;
-    while (s.read_input(0)) {
+    while (s.read_input(0, false)) {
     }
     s.take(console);
     s.show_pending();

@@ -38,6 +38,9 @@ constexpr int most_signals = 128;
 // Everything the handler touches is set before the handlers are installed.
 char reset[512];
 std::size_t reset_length = 0;
+char size_reset[64];
+std::size_t size_reset_length = 0;
+volatile std::sig_atomic_t send_size = 0;
 termios saved_settings{};
 bool have_settings = false;
 int input = -1;
@@ -48,19 +51,25 @@ struct sigaction previous[most_signals];
 int handled_count = 0;
 bool exit_hook_registered = false;
 
-// Async-signal-safe: write(2) and tcsetattr only.
-void restore_now() {
-    if (armed_flag == 0) return;
-    armed_flag = 0;
+// Async-signal-safe: write(2) only.
+void write_all(const char* bytes, std::size_t length) {
     std::size_t done = 0;
-    while (done < reset_length) {
-        const ssize_t n = ::write(output, reset + done, reset_length - done);
+    while (done < length) {
+        const ssize_t n = ::write(output, bytes + done, length - done);
         if (n <= 0) {
             if (n < 0 && errno == EINTR) continue;
             break;
         }
         done += static_cast<std::size_t>(n);
     }
+}
+
+// Async-signal-safe: write(2) and tcsetattr only.
+void restore_now() {
+    if (armed_flag == 0) return;
+    armed_flag = 0;
+    write_all(reset, reset_length);
+    if (send_size != 0) write_all(size_reset, size_reset_length);
     if (have_settings) ::tcsetattr(input, TCSANOW, &saved_settings);
 }
 
@@ -95,7 +104,8 @@ void handle(int signal_number, const struct sigaction& action) {
 
 }  // namespace
 
-void arm(int input_fd, int output_fd, const termios* settings, const std::string& reset_bytes) {
+void arm(int input_fd, int output_fd, const termios* settings, const std::string& reset_bytes,
+         const std::string& size_bytes) {
     armed_flag = 0;
     input = input_fd;
     output = output_fd;
@@ -103,6 +113,9 @@ void arm(int input_fd, int output_fd, const termios* settings, const std::string
     if (have_settings) saved_settings = *settings;
     reset_length = std::min(reset_bytes.size(), sizeof reset);
     std::memcpy(reset, reset_bytes.data(), reset_length);
+    size_reset_length = std::min(size_bytes.size(), sizeof size_reset);
+    std::memcpy(size_reset, size_bytes.data(), size_reset_length);
+    send_size = 0;
     armed_flag = 1;
 
     struct sigaction action {};
@@ -115,6 +128,8 @@ void arm(int input_fd, int output_fd, const termios* settings, const std::string
 }
 
 bool armed() { return armed_flag != 0; }
+
+void restore_size(bool send) { send_size = send ? 1 : 0; }
 
 void disarm() {
     armed_flag = 0;

@@ -13,7 +13,13 @@ namespace terminal::terminal_restore {
 
 // Saves the settings to restore and the bytes that leave full-screen mode, and
 // installs the handlers. `settings` is null when the input is not a terminal.
-void arm(int input_fd, int output_fd, const termios* settings, const std::string& reset_bytes);
+// `size_bytes` give the terminal its own size back, sent after the others
+// only while restore_size says so.
+void arm(int input_fd, int output_fd, const termios* settings, const std::string& reset_bytes,
+         const std::string& size_bytes = {});
+
+// Whether a restore sends the size bytes too (at first it does not).
+void restore_size(bool send);
 
 // The terminal has been restored the ordinary way: the handlers go back to
 // what they were before arm.

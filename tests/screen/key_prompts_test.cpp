@@ -103,6 +103,22 @@ TEST(WaitForEnter, BeepsAndRewritesUntilEnter) {
     }
 }
 
+// Ctrl-C is a key like any other at the prompt, unless the screen has no
+// other way out: then it leaves the program, and nothing is read after it.
+TEST(WaitForEnter, CtrlCLeavesOnlyWhereAsked) {
+    {
+        VirtualDevice device{test_support::keys(screen::ctrl_c_key, screen::enter_key)};
+        Console console{device};
+        screen::wait_for_enter(console);
+        EXPECT_EQ(device.beeps(), 1);
+    }
+    VirtualDevice device{test_support::keys("x", screen::ctrl_c_key, screen::enter_key)};
+    Console console{device};
+    EXPECT_THROW(screen::wait_for_enter(console, screen::CtrlC::leaves), screen::LeaveProgram);
+    EXPECT_EQ(device.beeps(), 1);
+    EXPECT_EQ(device.keys_left(), 1u);
+}
+
 // After wait_for_enter columns 1-79 of row 25 are blank in the current colours,
 // the key legend included; column 80 keeps what it held; the prompt fills
 // columns 29-52 of row 24 and the keys are not shown.

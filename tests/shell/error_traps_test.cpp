@@ -104,6 +104,32 @@ TEST(ErrorTraps, LoopCatchesOnlyFailures) {
     EXPECT_EQ(f.bytes(2).substr(26, 21), "QUORVEL REPORT SYSTEM");
 }
 
+// A printer that never takes the menu's byte brings the error screen back
+// after every ENTER; Ctrl-C there ends the program with its own status and
+// every file closed. The error screen of a handler's own failure leaves too.
+TEST(ErrorTraps, CtrlCLeavesTheErrorScreenLoop) {
+    ProgramFixture f;
+    f.printer.refusals = 1000;
+    f.dir.write("CATALOG", "x\r\n");
+    f.keys({screen::enter_key, screen::enter_key, screen::ctrl_c_key});
+    std::vector<Step> trail;
+    f.program.step_observer = [&](Step step) {
+        trail.push_back(step);
+        if (!f.program.document.is_open()) f.program.document.open("CATALOG", 1);
+    };
+    EXPECT_EQ(shell::run_steps(f.program, Step::main_menu), screen::left_with_ctrl_c);
+    EXPECT_EQ(trail, (std::vector<Step>{Step::main_menu, Step::main_menu, Step::main_menu}));
+    EXPECT_EQ(f.device.keys_left(), 0u);
+    EXPECT_FALSE(f.program.document.is_open());
+    EXPECT_EQ(f.row(24).substr(28, 24), "Press ENTER to continue.");
+
+    ProgramFixture second;
+    second.keys({"x", screen::ctrl_c_key});
+    shell::arm_trap(second.program, {failing_handler, Step::ask_ledger_name});
+    EXPECT_THROW(shell::recover(second.program, platform::Failure(53, 610)), screen::LeaveProgram);
+    EXPECT_EQ(second.row(2).substr(0, 29), "Error 57  has occurred in 999");
+}
+
 // Memory that runs out in a step is a failure like any other: Out of memory
 // (error 7) on the general error screen, then the main menu.
 TEST(ErrorTraps, OutOfMemoryIsARunTimeFailure) {

@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
         console.write_text("DONE - press a key");
         console.wait_key();
         return 0;
+    } catch (const screen::LeaveProgram&) {
+        return screen::left_with_ctrl_c;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kit_demo: %s\n", e.what());
         return 1;

@@ -5,7 +5,8 @@
 # as RGB; Escape (or Alt) and a digit is a function key in the dialog's
 # fields; a terminal too small is asked to grow and given its size back, its
 # message wraps whole, and keys do not act on the hidden screen; a terminal
-# that cannot place the cursor is refused with status 2.
+# that cannot place the cursor, or none named (TERM not set), is refused with
+# status 2.
 # Each scenario below is a CTest entry of its own.
 # Usage: terminal_layer_test.sh BUILD_DIR SOURCE_DIR [SCENARIO...]
 set -euo pipefail
@@ -118,10 +119,10 @@ scenario_small_terminal() {
     launch "$books" "export QUORVEL_PRINTER=$work/LPT1.PRN; read go < $work/gate" "$quorvel"
     tm resize-window -t probe -x 30 -y 10
     echo go > "$work/gate"
-    wait_for "25 rows."
+    wait_for "leave."
     local message line
     message=$(screen_text | sed 's/ *$//' | grep -v '^$')
-    [[ $(tr '\n' ' ' <<< "$message") == "The terminal is 30x10; please make it at least 80 columns by 25 rows. " ]] ||
+    [[ $(tr '\n' ' ' <<< "$message") == "The terminal is 30x10; please make it at least 80 columns by 24 rows, or press Ctrl-C to leave. " ]] ||
         fail "the message is not whole: $message"
     while IFS= read -r line; do ((${#line} <= 30)) || fail "a message line is wider than the terminal: '$line'"; done <<< "$message"
     grep -qaF $'\e[8;25;80t' "$pane_output" || fail "the terminal was not asked to grow to 80x25"
@@ -148,6 +149,13 @@ scenario_dumb_terminal() {
     [[ $(exit_status) == 2 ]] || fail "TERM=dumb: exit status $(exit_status), not 2"
     grep -qF "cannot place the cursor" "$work/err" || fail "TERM=dumb: message '$(cat "$work/err")'"
     pane_term=xterm-256color
+    # TERM not set, or set empty: the message says so, with the same status.
+    local setup
+    for setup in "unset TERM" "export TERM="; do
+        launch "$books" "$setup" "$quorvel 2> $work/err"
+        [[ $(exit_status) == 2 ]] || fail "$setup: exit status $(exit_status), not 2"
+        grep -qF "TERM is not set" "$work/err" || fail "$setup: message '$(cat "$work/err")'"
+    done
 }
 
 run_scenarios "$@"

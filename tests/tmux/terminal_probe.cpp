@@ -5,6 +5,7 @@
 //   terminal_probe screen typical|worst
 //                                  one screen, then keys that change nothing; Q ends
 //   terminal_probe animate MS      the title screen's loop: recolour, poll_key(MS); Q ends
+//   terminal_probe frames          the same passes, one for each key read; Q ends
 //   terminal_probe held           a frame held back by the frame limit must show
 //                                  while the device waits for a key, not after
 //   terminal_probe fail abort|throw|caught|exit
@@ -168,6 +169,35 @@ int animate_mode(screen::Console& console, int wait_ms) {
     }
 }
 
+// Block letters with gaps, as the title banner has them (its middle part's
+// rows, at the three parts' places): a pass recolours the gaps' spaces too,
+// although no space shows its foreground.
+void banner_pass(screen::Console& console, int& colour) {
+    const char* rows[] = {
+        "\xDB\xDB    \xDB\xDB  \xDB\xDB\xDF\xDF\xDF\xDF\xDF  \xDB\xDB     ",
+        "\xDF\xDB\xDC  \xDC\xDB\xDF  \xDB\xDB\xDF\xDF\xDF    \xDB\xDB     ",
+        "  \xDF\xDB\xDB\xDF    \xDB\xDB\xDC\xDC\xDC\xDC\xDC  \xDB\xDB\xDC\xDC\xDC\xDC\xDC",
+    };
+    for (int part = 0; part < 3; ++part) {
+        colour = colour % 15 + 1;
+        console.set_colours(colour, 0);
+        for (int line = 0; line < 3; ++line) {
+            console.move_cursor(5 + 4 * part + line, 25);
+            console.write_text(rows[line]);
+        }
+    }
+}
+
+int frames_mode(screen::Console& console) {
+    console.set_colours(7, 0);
+    console.clear_screen();
+    frame(console, 1, 1, 24, 80);
+    int colour = 0;
+    banner_pass(console, colour);
+    while (console.wait_key() != "Q") banner_pass(console, colour);
+    return 0;
+}
+
 int held_mode(terminal::TerminalDevice& terminal, screen::Console& console) {
     console.clear_screen();
     console.write_text("FRAME 1");
@@ -208,8 +238,11 @@ int main(int argc, char** argv) {
         if (mode == "keys") return keys_mode(console, arg);
         if (mode == "screen") return screen_mode(console, arg ? arg : "typical");
         if (mode == "animate") return animate_mode(console, arg ? std::atoi(arg) : 10);
+        if (mode == "frames") return frames_mode(console);
         if (mode == "held") return held_mode(terminal, console);
         if (mode == "fail") return fail_mode(console, arg ? arg : "throw");
+    } catch (const screen::LeaveProgram&) {
+        return screen::left_with_ctrl_c;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "terminal_probe: %s\n", e.what());
         return 1;

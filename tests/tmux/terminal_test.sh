@@ -129,11 +129,12 @@ scenario_resizing() {
     wait_for "          GLYPHS"
     [[ $(screen_row 4) == "          GLYPHS" ]] || fail "not centred in 100x31: row 4 is '$(screen_row 4)'"
     # The border colour is 1, blue: palette entry 19 left of the screen, then black
-    # behind GLYPHS. (tmux's capture leaves out blank cells at a row's end.)
-    row4=$(tm capture-pane -p -e -t probe | sed -n 4p)
+    # behind GLYPHS. (tmux's capture leaves out blank cells at a row's end, and
+    # gives colours as changes from the cell before: the row is captured alone.)
+    row4=$(tm capture-pane -p -e -S 3 -E 3 -t probe)
     [[ $row4 == $'\e[48;5;19m'*$'\e[48;5;16mGLYPHS'* ]] || fail "the surround is not in the border colour: $(cat -v <<<"$row4")"
     tm resize-window -t probe -x 70 -y 20
-    wait_for "please make it at least 80 columns by 25 rows"
+    wait_for "please make it at least 80 columns by 24 rows"
     # A key typed while the screen is hidden does not act on it.
     tm send-keys -t probe b
     sleep 0.3

@@ -47,15 +47,18 @@ wait_until() {
     done
 }
 
-# start_pane COMMAND...: a fresh 80x25 session running the command under sh.
-# Everything the pane sends to its terminal is kept in $pane_output, from the
-# first byte (the pipe starts in the same tmux command as the session).
+# start_pane COMMAND...: a fresh session running the command under sh, of
+# $pane_columns x $pane_rows (80x25 unless set). Everything the pane sends to
+# its terminal is kept in $pane_output, from the first byte (the pipe starts
+# in the same tmux command as the session).
+pane_columns=80
+pane_rows=25
 start_pane() {
     tm kill-server 2>/dev/null || true
     tmux_run=$((tmux_run + 1))
     pane_output=$work/pane-output-$tmux_run
     : > "$pane_output"
-    tm new-session -d -x 80 -y 25 -s probe "$*" \; pipe-pane -t probe -O "cat >> '$pane_output'"
+    tm new-session -d -x "$pane_columns" -y "$pane_rows" -s probe "$*" \; pipe-pane -t probe -O "cat >> '$pane_output'"
 }
 
 screen_text() { tm capture-pane -p -t probe 2>/dev/null; }
