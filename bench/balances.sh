@@ -9,12 +9,7 @@
 #    transactions, when ledger is installed.
 # Usage: bench/balances.sh [BUILD_DIR]   (default build; built here if needed)
 set -euo pipefail
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$source_dir/build}" 2>/dev/null && pwd || true)
-if [ -z "$build" ]; then
-    build=$source_dir/build
-    cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
+source "$(dirname "$0")/build_dir.sh"
 cmake --build "$build" -j "$(nproc)" --target make_ledger balances_run >/dev/null
 make_ledger=$build/tools/make_ledger
 balances_run=$build/tools/balances_run

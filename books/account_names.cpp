@@ -65,6 +65,45 @@ std::optional<std::string> cp437_of(std::string_view utf8, std::string& offendin
     return out;
 }
 
+std::string cp437_spelling(std::string_view utf8, int& replaced, std::size_t limit) {
+    static const struct {
+        char32_t c;
+        const char* spelling;
+    } close[] = {
+        {U'\u2010', "-"}, {U'\u2011', "-"}, {U'\u2012', "-"}, {U'\u2013', "-"},  {U'\u2014', "-"},
+        {U'\u2015', "-"}, {U'\u2212', "-"}, {U'\u2018', "'"}, {U'\u2019', "'"},  {U'\u201A', "'"},
+        {U'\u2032', "'"}, {U'\u201C', "\""}, {U'\u201D', "\""}, {U'\u201E', "\""}, {U'\u2033', "\""},
+        {U'\u2026', "..."}, {U'\u00D7', "x"},
+    };
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size() && out.size() < limit;) {
+        std::size_t length = 0;
+        const std::optional<char32_t> c = next_character(utf8.substr(i), length);
+        i += length;
+        if (!c) {
+            out += '?';
+            ++replaced;
+            continue;
+        }
+        if (*c < 0x20 || *c == 0x7F) {
+            out += ' ';
+            continue;
+        }
+        const int code = values::unicode_to_cp437(*c);
+        if (code >= 0) {
+            out += static_cast<char>(code);
+            continue;
+        }
+        ++replaced;
+        const char* spelling = "?";
+        for (const auto& k : close)
+            if (k.c == *c) spelling = k.spelling;
+        out += spelling;
+    }
+    if (out.size() > limit) out.resize(limit);
+    return out;
+}
+
 std::string capitals(std::string_view cp437) {
     std::string out;
     for (char byte : cp437) {

@@ -34,6 +34,14 @@ std::string_view last_part_of(std::string_view account);
 // bad bytes) in `offending`.
 std::optional<std::string> cp437_of(std::string_view utf8, std::string& offending);
 
+// UTF-8 as code page 437, for a description or a name: a character that code
+// page 437 lacks becomes its close spelling where one is plain ("—" as "-",
+// "’" as "'", "…" as "...") and one "?" otherwise, and each adds one to
+// `replaced`; so does a malformed byte (one "?" each). Control characters
+// become spaces. Stops once `limit` characters are made (a close spelling
+// may be cut), so what is cut off is not counted.
+std::string cp437_spelling(std::string_view utf8, int& replaced, std::size_t limit = std::string_view::npos);
+
 // The capitals of a code page 437 text: a-z and the accented letters whose
 // capitals code page 437 has (e to E acute, n tilde, a and o umlaut, ...);
 // the other letters stay as they are.

@@ -38,13 +38,18 @@ constexpr Cents largest_cents = 100'000'000'000'000'000;  // far beyond any 10-c
 
 }  // namespace
 
-AmountReading parse_amount(std::string_view text) {
-    text = trimmed(text);
+AmountReading parse_amount(std::string_view original, char decimal_mark) {
+    original = trimmed(original);
     std::string quoted(1, '\'');
-    quoted.append(text).push_back('\'');
+    quoted.append(original).push_back('\'');
+    // A decimal comma reads as the point does once the two marks trade places.
+    std::string swapped(original);
+    if (decimal_mark == ',')
+        for (char& c : swapped) c = c == ',' ? '.' : c == '.' ? ',' : c;
+    const std::string_view text = swapped;
     if (text.empty()) return refused("no amount");
     if (text.find('@') != std::string_view::npos) return refused("prices (@) bring in a second commodity: " + quoted);
-    if (text.find('=') != std::string_view::npos) return refused("balance assertions (=) are not read: " + quoted);
+    if (text.find('=') != std::string_view::npos) return refused("a balance assertion (=) where no amount may be: " + quoted);
     if (text.find('{') != std::string_view::npos) return refused("lot prices ({}) are not read: " + quoted);
     if (text.front() == '(') return refused("amount expressions are not read: " + quoted);
     if (text.find('"') != std::string_view::npos) return refused("quoted commodities are not read: " + quoted);

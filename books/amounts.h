@@ -28,7 +28,9 @@ struct AmountReading {
     std::optional<Amount> amount;
     std::string problem;
 };
-AmountReading parse_amount(std::string_view text);
+// With `decimal_mark` ',' (a journal's "decimal-mark ,") the comma is the
+// decimal point and the full stop groups thousands.
+AmountReading parse_amount(std::string_view text, char decimal_mark = '.');
 
 // The text for a 10-byte amount or balance field: two decimals where they fit
 // ("   1234.56", " 999999999" for a whole 999999999), nullopt when no text of

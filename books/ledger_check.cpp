@@ -32,6 +32,11 @@ std::string number_shown(double value) {
     return text;
 }
 
+// A value that is no whole number of cents: the totals of a report round
+// it, and a journal holds it only rounded.
+bool below_the_cent(double value) { return std::isfinite(value) && std::fabs(value) < 1e15 && !whole_cents(value); }
+constexpr const char* below_the_cent_reason = "a report's totals take it to the nearest cent, and export rounds it so";
+
 bool has_number_text(double value) {
     try {
         values::number_text(value);
@@ -91,6 +96,8 @@ private:
             if (!has_number_text(stored))
                 find(file, n, "the stored balance " + shown(r.stored_balance) +
                                   " has no 10-character text to the cent: a year-to-date report fails on it");
+            else if (below_the_cent(stored))
+                find(file, n, "the stored balance " + shown(r.stored_balance) + " is below the cent: " + below_the_cent_reason);
         }
     }
 
@@ -127,6 +134,8 @@ private:
             const double amount = number(file, i, "the amount", r.amount);
             if (!has_number_text(amount))
                 find(file, i, "the amount " + shown(r.amount) + " has no 10-character text to the cent: a report fails on it");
+            else if (below_the_cent(amount))
+                find(file, i, "the amount " + shown(r.amount) + " is below the cent: " + below_the_cent_reason);
         }
     }
 

@@ -53,4 +53,9 @@ engine::TransactionRecord LedgerReader::transaction(std::int64_t i) const {
     return engine::parse_transaction_record(transactions_.read(i, location_read_transactions));
 }
 
+void LedgerReader::transactions(std::int64_t first, std::int64_t count, std::string& bytes) const {
+    bytes.resize(static_cast<std::size_t>(count) * engine::transaction_record_length);
+    transactions_.read_run(first, count, bytes.data(), location_read_transactions);
+}
+
 }  // namespace books

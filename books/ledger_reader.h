@@ -33,6 +33,8 @@ public:
     // Record n; beyond the end of the file, a record of spaces.
     engine::AccountRecord account(std::int64_t n) const;
     engine::TransactionRecord transaction(std::int64_t i) const;
+    // The bytes of records first .. first + count - 1, which the file holds, in one read.
+    void transactions(std::int64_t first, std::int64_t count, std::string& bytes) const;
 
 private:
     std::string account_file_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace books {
 
@@ -18,6 +19,58 @@ inline constexpr std::int64_t input_limit_bytes = std::int64_t{1} << 30;
 
 // The whole file; throws Refusal (file, line 0) when it cannot be read.
 std::string read_text_file(const std::string& path, std::int64_t limit = input_limit_bytes);
+
+// A text file, or the standard input for "-", read a piece at a time and
+// handed on a line at a time, so its length costs no memory. Opened as
+// read_text_file opens it; a line longer than `line_limit` is refused.
+class InputLines {
+public:
+    static constexpr std::size_t line_limit = std::size_t{1} << 20;
+    explicit InputLines(const std::string& path);
+    ~InputLines();
+    InputLines(const InputLines&) = delete;
+    InputLines& operator=(const InputLines&) = delete;
+
+    // The next line without its LF (or CR LF); false after the last. The view
+    // holds until the next call.
+    bool next(std::string_view& line);
+    // Device and inode, so an include that comes round again is known.
+    std::pair<std::uint64_t, std::uint64_t> identity() const { return identity_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool owned_ = true;
+    std::pair<std::uint64_t, std::uint64_t> identity_{};
+    std::string buffer_;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+    bool at_end_ = false;
+};
+
+// A file written through a new file beside it and renamed into place by
+// commit(), so that what it replaces stays whole until then; one destroyed
+// before commit(), or a signal that ends the program meanwhile, leaves
+// nothing behind. Throws Refusal when it cannot.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const std::string& path);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    void write(std::string_view bytes);
+    void commit();
+
+private:
+    void flush();
+    void write_all(std::string_view bytes);
+    [[noreturn]] void fail(int error);
+    std::string path_;
+    std::string temporary_;
+    int fd_ = -1;
+    int slot_ = -1;  // where a signal's handler finds the new file's name
+    std::string pending_;
+};
 
 // Creates or replaces `path` with `bytes`, through a temporary file in the
 // same directory; throws Refusal when it cannot.

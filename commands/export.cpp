@@ -2,6 +2,10 @@
 #include "commands/export.h"
 
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <ostream>
+#include <streambuf>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -82,6 +86,45 @@ std::optional<std::string> parse_options(int argc, char** argv, ExportOptions& o
     return std::nullopt;
 }
 
+// A stream buffer that hands its bytes on in pieces of 64 KiB; what the
+// receiver throws is kept and thrown again once the stream gives up.
+class Pieces : public std::streambuf {
+public:
+    explicit Pieces(std::function<void(std::string_view)> take) : take_(std::move(take)) {
+        buffer_.resize(65536);
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+    void rethrow() {
+        if (error_) std::rethrow_exception(error_);
+    }
+
+protected:
+    int overflow(int c) override {
+        if (sync() != 0) return traits_type::eof();
+        if (c != traits_type::eof()) {
+            *pptr() = static_cast<char>(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override {
+        if (error_) return -1;
+        try {
+            take_(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+        } catch (...) {
+            error_ = std::current_exception();
+            return -1;
+        }
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return 0;
+    }
+
+private:
+    std::function<void(std::string_view)> take_;
+    std::string buffer_;
+    std::exception_ptr error_;
+};
+
 // True when `output` is one of the ledger's own files, which are never written.
 bool is_ledger_file(const std::string& output, const books::LedgerReader& books) {
     std::string found;
@@ -107,16 +150,30 @@ int run_export(const ExportOptions& options) {
                                    "; exported under its printed name");
         }
     }
-    std::ostringstream journal;
-    books::write_journal(books, *options.month, journal, warnings, journal_names);
-    for (const std::string& warning : warnings) std::fprintf(stderr, "quorvel export: warning: %s\n", warning.c_str());
-    const std::string text = journal.str();
-    if (options.output.empty() || options.output == "-") {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    const bool to_stdout = options.output.empty() || options.output == "-";
+    std::optional<books::ReplacementFile> file;
+    if (!to_stdout) file.emplace(options.output);
+    // The journal goes out as it is written, a piece at a time.
+    Pieces pieces([&](std::string_view bytes) {
+        if (file) {
+            file->write(bytes);
+        } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
             throw books::Refusal("standard output", 0, "cannot be written");
-    } else {
-        books::replace_file(options.output, text);
+        }
+    });
+    std::ostream journal(&pieces);
+    journal.exceptions(std::ios::badbit);
+    try {
+        books::write_journal(books, *options.month, journal, warnings, journal_names);
+        journal.flush();
+    } catch (const std::ios::failure&) {
+        pieces.rethrow();
+        throw;
     }
+    pieces.rethrow();
+    for (const std::string& warning : warnings) std::fprintf(stderr, "quorvel export: warning: %s\n", warning.c_str());
+    if (file) file->commit();
+    else if (std::fflush(stdout) != 0) throw books::Refusal("standard output", 0, "cannot be written");
     return exit_done;
 }
 

@@ -43,9 +43,9 @@ std::string usage_text() {
            "                      [--year-start MM] [--force]\n"
            "\n"
            "Makes the books of one month, MM-YY.ACC and MM-YY.TRN in the current directory,\n"
-           "from a journal of ledger-cli or hledger, or from a CSV file (a FILE ending in .csv\n"
-           "with the header date,debit,credit,amount,description). A FILE that begins with\n"
-           "\"-\" follows \"--\".\n" +
+           "from a journal of ledger-cli or hledger (- reads it from the standard input), or\n"
+           "from a CSV file (a FILE ending in .csv with the header date,debit,credit,amount,description).\n"
+           "A FILE that begins with \"-\" follows \"--\".\n" +
            options_help(import_options) +
            "\n"
            "New accounts take their type letter from their top level (Assets A, Liabilities L,\n"
@@ -102,18 +102,25 @@ std::optional<std::string> parse_options(int argc, char** argv, ImportOptions& o
 }
 
 int run_import(const ImportOptions& options) {
-    const std::string text = books::read_text_file(options.file);
-    const books::Journal journal = ends_with_csv(options.file) ? books::read_csv_transactions(text, options.file)
-                                                               : books::read_journal(text, options.file);
+    books::MonthBuilder builder({*options.month, options.year_start});
+    std::vector<std::string> notes;
+    if (ends_with_csv(options.file)) {
+        books::Journal journal = books::read_csv_transactions(books::read_text_file(options.file), options.file);
+        for (books::Transaction& t : journal.transactions) {
+            t.file = options.file;
+            builder.transaction(t);
+        }
+    } else {
+        std::string commodity;
+        books::read_journal_file(options.file, builder, notes, commodity);
+    }
     std::string accounts_path;
     std::vector<books::ChartAccount> known;
     const bool have_accounts = books::name_taken(options.accounts, accounts_path);
     if (have_accounts) known = books::read_accounts_file(books::read_text_file(accounts_path), accounts_path);
     else accounts_path = options.accounts;
-    std::vector<std::string> notes;
-    const books::Chart chart = books::make_chart(known, journal, accounts_path, notes);
-    const books::MonthBooks month_books =
-        books::make_month_books(journal, chart, {*options.month, options.year_start});
+    int replaced = 0;
+    const books::Chart chart = books::make_chart(known, builder.named(), accounts_path, notes, replaced);
 
     std::string account_file = options.ledger + ".ACC";
     std::string transaction_file = options.ledger + ".TRN";
@@ -124,15 +131,34 @@ int run_import(const ImportOptions& options) {
         *name = found;
     }
     for (const std::string* name : {&accounts_path, &account_file, &transaction_file}) books::check_replaceable(*name);
+    // The records go to their new file as they are made; nothing replaces
+    // the old books until all of them are made and checked.
+    books::ReplacementFile transactions(transaction_file);
+    std::size_t transaction_records = 0;
+    std::vector<std::string> warnings;
+    const std::vector<engine::AccountRecord> accounts = builder.finish(
+        chart,
+        [&](const engine::TransactionRecord& r) {
+            transactions.write(engine::transaction_record_bytes(r));
+            ++transaction_records;
+        },
+        warnings);
+    replaced += builder.replaced_characters();
     for (const std::string& note : notes) std::fprintf(stderr, "quorvel import: %s\n", note.c_str());
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "quorvel import: warning: %s: %s\n", options.file.c_str(), warning.c_str());
+    books::MonthBooks month_books;
+    month_books.accounts = accounts;
     // The accounts file first: should the books then fail to be written, it
     // only holds numbers that the next import gives out the same way.
     if (chart.accounts != known) books::replace_file(accounts_path, books::accounts_file_text(chart.accounts));
     books::replace_file(account_file, books::account_file_bytes(month_books));
-    books::replace_file(transaction_file, books::transaction_file_bytes(month_books));
-    std::printf("%s: %zu account records; %s: %zu transaction records of %s; %s: %zu accounts\n", account_file.c_str(),
-                month_books.accounts.size(), transaction_file.c_str(), month_books.transactions.size(),
-                books::iso_text(*options.month).c_str(), accounts_path.c_str(), chart.accounts.size());
+    transactions.commit();
+    std::printf("%s: %zu account records; %s: %zu transaction records of %s; %s: %zu accounts", account_file.c_str(),
+                accounts.size(), transaction_file.c_str(), transaction_records, books::iso_text(*options.month).c_str(),
+                accounts_path.c_str(), chart.accounts.size());
+    if (replaced > 0) std::printf("; %d characters outside code page 437 written as ? or a close spelling", replaced);
+    std::printf("\n");
     return exit_done;
 }
 

@@ -48,7 +48,7 @@ TEST(Amounts, RefusedForms) {
         {"1.234,56", "amounts are kept to the cent"},
         {"+5", "a '+' sign is not read by ledger-cli"},
         {"10 AAPL @ $5", "prices (@) bring in a second commodity"},
-        {"$5 = $100", "balance assertions (=) are not read"},
+        {"$5 = $100", "a balance assertion (=) where no amount may be"},
         {"(2 * $5)", "amount expressions are not read"},
         {"5.", "no digits after the point"},
         {"--5", "not an amount"},

@@ -57,7 +57,7 @@ TEST(Chart, NumbersTypesAndNames) {
 
 // Names: the last part in capitals of code page 437 where it has them (é to
 // É, ñ to Ñ), other letters kept (á has no capital there); longer than 25
-// characters cut, and said so; a character without a code page 437 form refused.
+// characters cut, and said so.
 TEST(Chart, NamesInCodePage437) {
     std::vector<std::string> notes;
     const Chart chart = make_chart(
@@ -68,13 +68,12 @@ TEST(Chart, NamesInCodePage437) {
     EXPECT_EQ(chart.accounts[2].name, "OFFICE SUPPLIES AND POSTA");
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find("j.journal:3: the name of 'Expenses:Office Supplies and Postage Stamps' is cut to 25"), std::string::npos);
-    try {
-        make_chart({}, journal_of("2026-01-01 x\n    Expenses:Coffee ☕  1\n    Assets:Cash\n"), "ACCOUNTS.csv", notes);
-        ADD_FAILURE() << "taken";
-    } catch (const Refusal& r) {
-        EXPECT_EQ(r.line(), 2);
-        EXPECT_NE(r.problem().find("has '☕', which code page 437 has not"), std::string::npos) << r.what();
-    }
+    // One "?" a character that code page 437 lacks, or a close spelling; each counted.
+    int replaced = 0;
+    const Chart odd = make_chart({}, named_accounts(journal_of("2026-01-01 x\n    Expenses:Coffee ☕ — €2  1\n    Assets:Cash\n")),
+                                 "ACCOUNTS.csv", notes, replaced);
+    EXPECT_EQ(odd.accounts[1].name, "COFFEE ? - ?2");
+    EXPECT_EQ(replaced, 3);
 }
 
 // A top level that is none of the five takes its type from the accounts file,

@@ -26,7 +26,9 @@ std::string transaction(const std::string& date, const std::string& debit, const
 // Every form in one small ledger: an L account with its sign turned, a heading
 // account, a free slot, two accounts of one name, a one-sided record, a name
 // with a colon and a semicolon, a date that does not read, a deleted record,
-// a record of neither side, and stored balances that do not balance.
+// a record of neither side, and stored balances that do not balance (the
+// difference to an account the books have no record for). Printed names that
+// the journal names would not give back travel in a name: tag.
 TEST(JournalWriter, WritesTheBooks) {
     TempDir dir;
     dir.write("11-11.ACC", account("CASH", 'A', "  100.00") + account("LOAN", 'L', "   60.00") +
@@ -47,10 +49,11 @@ TEST(JournalWriter, WritesTheBooks) {
               "account Assets:CASH  ; number: 1\n"
               "account Liabilities:LOAN  ; number: 2\n"
               "account Type H:MY SHOP  ; number: 3, letter: H\n"
-              "account Assets:CASH #5  ; number: 5\n"
-              "account Expenses:FEES- BANK, MISC  ; number: 6\n"
+              "account Assets:CASH #5  ; number: 5, name: \"CASH\"\n"
+              "account Expenses:FEES- BANK, MISC  ; number: 6, name: \"FEES: BANK; MISC\"\n"
+              "account Equity:Opening Difference  ; number: none\n"
               "\n"
-              "2011-10-31 Opening balances\n"
+              "2011-10-31 Opening balances  ; opening: the stored balances\n"
               "    Assets:CASH                                     100.00\n"
               "    Liabilities:LOAN                                -60.00\n"
               "    Expenses:FEES- BANK, MISC                         5.00\n"

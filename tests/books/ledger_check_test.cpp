@@ -40,6 +40,9 @@ TEST(LedgerCheck, NamesWhatAReportMisreads) {
         {account("RENT", 'E', "9999999.99"), "", {}},  // a positive value may take the sign's place
         {account("RENT", 'E', "1E999"), "", {"T.ACC record 3: the stored balance '1E999' has no 10-character text to the cent: a year-to-date report fails on it"}},
         {account("RENT", 'E', "  1.5E3"), transaction("11-02-11", " 3", "  002", "1.25E2"), {}},
+        {account("RENT", 'E', "1.005"), transaction("11-02-11", "    1", "    2", "0.001"),
+         {"T.ACC record 3: the stored balance '1.005' is below the cent: a report's totals take it to the nearest cent, and export rounds it so",
+          "T.TRN record 2: the amount '0.001' is below the cent: a report's totals take it to the nearest cent, and export rounds it so"}},
         {"", transaction("11-02-11", " 1500", "    2", "1"), {"T.TRN record 2: the debit account '1500' is not an account number 1-1000"}},
         {"", transaction("11-02-11", "  2.5", "    2", "1"), {"T.TRN record 2: the debit account '2.5' is not an account number 1-1000"}},
         {"", transaction("11-02-11", "   -3", "    2", "1"), {"T.TRN record 2: the debit account '-3' is not an account number 1-1000"}},

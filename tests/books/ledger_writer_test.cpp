@@ -81,8 +81,7 @@ TEST(LedgerWriter, GapsAreBlankRecords) {
 }
 
 // Limits are refusals, never cuts: an amount, a stored balance or a running
-// balance with no 10-character text; postings to an account whose type letter
-// subtracts on both sides.
+// balance with no 10-character text.
 TEST(LedgerWriter, RefusesWhatAReportCannotHold) {
     const struct {
         std::string text;
@@ -94,7 +93,6 @@ TEST(LedgerWriter, RefusesWhatAReportCannotHold) {
          4, "account 11 reaches a balance of -1000000.01"},
         {"2026-01-01 x\n    Assets:Cash  $-999,999.99\n    Income:Sales\n2026-01-02 y\n    Assets:Cash  $-0.02\n    Income:Sales\n",
          0, "has a balance of -1000000.01"},
-        {"2026-02-01 x\n    Heading:Shop  $1\n    Assets:Cash\n", 2, "has type letter H: a report would not follow its postings"},
     };
     // A record that debits and credits one account leaves it where it was, so
     // large amounts through it are no limit.

@@ -139,19 +139,6 @@ TEST(BooksReference, TheSubsetReadsAlikeInBothTools) {
     }
 }
 
-struct Account {
-    int number;
-    char type_letter;
-    std::string account;  // the journal's name
-};
-
-std::vector<Account> chart_of(const TempDir& dir) {
-    std::vector<Account> out;
-    for (const books::ChartAccount& a : books::read_accounts_file(dir.read("ACCOUNTS.csv"), "ACCOUNTS.csv"))
-        out.push_back({a.number, a.type_letter, a.account});
-    return out;
-}
-
 // Import a generated journal, then print every account in modes M and Y: each
 // balance is hledger's and ledger-cli's over the same period, signed by the
 // type letter. The fiscal year starts in January and, across the turn of the

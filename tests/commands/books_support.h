@@ -58,17 +58,20 @@ inline std::string output_of(const std::string& command) {
     return out;
 }
 
-inline books::Cents cents_of(const std::string& text) {
+inline books::Cents cents_of(const std::string& text, char decimal_mark = '.') {
     if (text.empty()) return 0;
-    const books::AmountReading r = books::parse_amount(text);
+    const books::AmountReading r = books::parse_amount(text, decimal_mark);
     EXPECT_TRUE(r.amount) << "'" << text << "': " << r.problem;
     return r.amount ? r.amount->cents : 0;
 }
 
 // Each account's own balance (not its sub-accounts') over [begin, end), as
 // the tool prints it: debits positive. Empty dates leave the period open.
+// hledger prints a journal's amounts with its decimal mark, ledger-cli's
+// quantities have a point.
 inline std::map<std::string, books::Cents> tool_balances(const std::string& tool, const std::string& journal,
-                                                         const std::string& begin, const std::string& end) {
+                                                         const std::string& begin, const std::string& end,
+                                                         char journal_decimal_mark = '.') {
     std::string period;
     if (!begin.empty()) period += " -b " + begin;
     if (!end.empty()) period += " -e " + end;
@@ -82,7 +85,7 @@ inline std::map<std::string, books::Cents> tool_balances(const std::string& tool
             std::string account = line.substr(1, middle - 1);
             for (std::size_t q = account.find("\"\""); q != std::string::npos; q = account.find("\"\"", q + 1))
                 account.erase(q, 1);  // CSV doubles a quote
-            balances[account] = cents_of(line.substr(middle + 3, line.size() - middle - 4));
+            balances[account] = cents_of(line.substr(middle + 3, line.size() - middle - 4), journal_decimal_mark);
         }
     } else {
         std::istringstream text(output_of("ledger -f " + journal + " balance --flat --no-total --empty" + period +
@@ -129,6 +132,20 @@ inline std::vector<books::Cents> printed_balances(const TempDir& dir, const std:
 // The balance a report prints, from a tool's: L, C and I with the sign turned.
 inline books::Cents signed_by_type(char type_letter, books::Cents tool_cents) {
     return type_letter == 'L' || type_letter == 'C' || type_letter == 'I' ? -tool_cents : tool_cents;
+}
+
+struct Account {
+    int number;
+    char type_letter;
+    std::string account;  // the journal's name
+};
+
+// The accounts file of an import in the test's directory.
+inline std::vector<Account> chart_of(const TempDir& dir) {
+    std::vector<Account> out;
+    for (const books::ChartAccount& a : books::read_accounts_file(dir.read("ACCOUNTS.csv"), "ACCOUNTS.csv"))
+        out.push_back({a.number, a.type_letter, a.account});
+    return out;
 }
 
 }  // namespace test_support

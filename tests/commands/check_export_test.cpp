@@ -65,7 +65,7 @@ TEST(ExportCommand, OutputsAndRefusals) {
     CommandRun run = quorvel(dir, "export --ledger 11-11");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out.starts_with("; The books 11-11.ACC and 11-11.TRN, 2011-11, as a journal.\n")) << run.out;
-    EXPECT_NE(run.out.find("\n2011-10-31 Opening balances\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\n2011-10-31 Opening balances  ; opening: the stored balances\n"), std::string::npos);
     EXPECT_NE(run.err.find("quorvel export: warning: 11-11.ACC: account 41 (Type T:TOTAL ASSETS) has type letter T"),
               std::string::npos) << run.err;
     const std::string to_stdout = run.out;
@@ -97,7 +97,7 @@ TEST(ExportCommand, OutputsAndRefusals) {
     dir.write("ACCOUNTS.csv", "number,type,name,account\n1,E,CASH,Expenses:Cash\n2,A,BANK,Assets:Bank:Checking\n");
     run = quorvel(dir, "export --ledger 11-11 --accounts ACCOUNTS.csv");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("\naccount Assets:CASH ON HAND  ; number: 1\naccount Assets:Bank:Checking  ; number: 2\n"),
+    EXPECT_NE(run.out.find("\naccount Assets:CASH ON HAND  ; number: 1\naccount Assets:Bank:Checking  ; number: 2, name: \"FIRST NATIONAL CHECKING\"\n"),
               std::string::npos) << run.out;
     EXPECT_TRUE(run.err.starts_with("quorvel export: warning: ACCOUNTS.csv:2: account 1 has another type letter in "
                                     "11-11.ACC; exported under its printed name\n")) << run.err;

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "tests/commands/books_support.h"
 
 using namespace test_support;
@@ -96,11 +100,13 @@ TEST(ImportCommand, RefusedInputsAndUsage) {
     } cases[] = {
         {"a.journal", "2026-01-01 x\n    Assets:Cash  $1\n    Income:Sales  $-2\n", "--month 2026-01", 1,
          "quorvel import: a.journal:1: the transaction does not balance: its postings add up to -1.00\n"},
-        {"a.journal", "include b.journal\n", "--month 2026-01", 1, "quorvel import: a.journal:1: include is not read: put the journals together first\n"},
+        {"a.journal", "include ../b.journal\n", "--month 2026-01", 1, "quorvel import: a.journal:1: include takes a path below the journal's own folder, not '../b.journal'\n"},
         {"a.journal", "2026-01-01 x\n    Cash:Drawer  $1\n    Assets:Cash\n", "--month 2026-01", 1,
-         "quorvel import: a.journal:2: the account 'Cash:Drawer' has no type: its top level 'Cash' is none of Assets, Liabilities, Equity, Income, Expenses; give it a row in ACCOUNTS.csv\n"},
+         "quorvel import: a.journal:2: the account 'Cash:Drawer' has no type: its top level 'Cash' is none of Assets, Liabilities, Equity, Income, Expenses; give it a row in ACCOUNTS.csv or a type: tag\n"},
         {"a.journal", "2026-01-01 x\n    Assets:Cash  $10,000,000.01\n    Income:Sales\n", "--month 2026-01", 1,
          "quorvel import: a.journal:1: the amount 10000000.01 has no 10-character text to the cent\n"},
+        {"a.journal", "; " + std::string(std::size_t{2} << 20, 'x') + "\n", "--month 2026-01", 1,
+         "quorvel import: a.journal: has a line longer than 1 MiB: not a journal\n"},
         {"a.csv", "date,debit,credit,amount\n", "--month 2026-01", 1,
          "quorvel import: a.csv:1: the first line must be the header date,debit,credit,amount,description\n"},
         {"a.journal", "", "--month 2026-01 --accounts missing/ACCOUNTS.csv", 0, ""},
@@ -133,6 +139,55 @@ TEST(ImportCommand, RefusedInputsAndUsage) {
     const CommandRun help = quorvel(dir, "import --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: quorvel import FILE --month YYYY-MM")) << help.out;
+}
+
+// "-" reads the journal from standard input, a pipe as well as a file, and
+// its messages name the line as -:LINE; includes are found beside the
+// current directory.
+TEST(ImportCommand, FromStandardInput) {
+    TempDir dir;
+    dir.write("books.journal", journal);
+    CommandRun run = quorvel(dir, "import - --month 2026-01 <books.journal");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("01-26.TRN"), "01-05-26    1    2    100.00Sales                    ");
+    dir.write("part.journal", "2026-02-03 * Rent\n    Expenses:Rent  $40.00\n    Assets:Cash\n");
+    const int piped = std::system("printf 'include part.journal\\n2026-02-04 x\\n    Assets:Cash  $1\\n' | " QUORVEL_BINARY_DIR
+                                  "/quorvel import - --month 2026-02 2>stderr.txt");
+    EXPECT_TRUE(WIFEXITED(piped) && WEXITSTATUS(piped) == 1);
+    EXPECT_EQ(dir.read("stderr.txt"), "quorvel import: -:2: the transaction does not balance: its postings add up to 1.00\n");
+    run = quorvel(dir, "import - --month 2026-02 --force <books.journal");
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = quorvel(dir, "import - --month 2026-02 --force < .");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quorvel import: -: is not a regular file\n");
+}
+
+// A signal that ends the import while it writes the new books leaves neither
+// the books nor the new file it was writing them to.
+TEST(ImportCommand, ASignalLeavesNothingBehind) {
+    TempDir dir;
+    std::string big;
+    for (int i = 0; i < 400000; ++i)
+        big += "2026-01-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) + " x\n    Assets:Cash  $1.25\n    Income:Sales\n";
+    dir.write("big.journal", big);
+    ASSERT_EQ(std::system(QUORVEL_BINARY_DIR "/quorvel import big.journal --month 2026-01 >/dev/null 2>&1 & echo $! >pid"), 0);
+    const std::string pid = dir.read("pid").substr(0, dir.read("pid").find('\n'));
+    const auto new_file = [] {
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().find(".new-") != std::string::npos) return true;
+        return false;
+    };
+    bool seen = false;
+    for (int k = 0; k < 6000 && !seen; ++k) {  // at most a minute
+        seen = new_file();
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(seen) << "the import never began to write";
+    ASSERT_EQ(std::system(("kill -TERM " + pid).c_str()), 0);
+    for (int k = 0; k < 6000 && std::system(("kill -0 " + pid + " 2>/dev/null").c_str()) == 0; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(new_file());
+    EXPECT_FALSE(dir.exists("01-26.ACC") || dir.exists("01-26.TRN") || dir.exists("ACCOUNTS.csv"));
 }
 
 }  // namespace
