@@ -4,7 +4,7 @@
 # (build/bench/floor: maps the books, parses the fields by hand, sums whole
 # cents), over the same 1,000,000 generated transactions, side by side in one
 # run. Runs alternate (floor, quorvel, [the previous quorvel], ledger, then
-# again), and the medians are reported, so that the load of a shared machine
+# again), and the best and the medians are reported, so that the load of a shared machine
 # falls on all alike; peak memory with /usr/bin/time. Then instructions per
 # transaction under callgrind, the run at 10,000 to 10,000,000 transactions,
 # and a report of 100,000 commands.
@@ -22,7 +22,7 @@ quorvel="$build/quorvel"
 make_ledger="$build/tools/make_ledger"
 floor="$build/bench/floor"
 old=${OLD_QUORVEL:-}
-for tool in "$quorvel" "$make_ledger" "$floor"; do
+for tool in "$quorvel" "$make_ledger" "$floor" "$build/bench/floor_portable"; do
   [[ -x $tool ]] || { echo "missing $tool: build the project first" >&2; exit 1; }
 done
 # ledger-cli, hyperfine, valgrind and GNU time are needed here only: installed when missing.
@@ -65,6 +65,7 @@ wall_ms() {
   echo $((end - start))
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000 }'; }
+best() { sort -n | awk 'NR == 1 { printf "%.1f", $1 / 1000 }'; }
 peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
 
 names=(floor quorvel)
@@ -87,15 +88,18 @@ for ((round = 1; round <= rounds; round++)); do
 done
 if [[ -n $old ]]; then cmp names.prn old.prn >/dev/null && echo "the previous build printed the same bytes"; fi
 
-printf '%-10s %12s %14s\n' "command" "median (ms)" "peak (KB)"
-declare -A med
+printf '%-10s %12s %12s %14s\n' "command" "best (ms)" "median (ms)" "peak (KB)"
+declare -A med top
 for name in "${names[@]}"; do
   med[$name]=$(median <"times.$name")
+  top[$name]=$(best <"times.$name")
   # shellcheck disable=SC2086
-  printf '%-10s %12s %14s\n' "$name" "${med[$name]}" "$(peak ${cmd[$name]})"
+  printf '%-10s %12s %12s %14s\n' "$name" "${top[$name]}" "${med[$name]}" "$(peak ${cmd[$name]})"
 done
 awk -v q="${med[quorvel]}" -v f="${med[floor]}" -v l="${med[ledger]}" 'BEGIN {
-  printf "quorvel / floor: %.2f    ledger / quorvel: %.0f\n", q / f, l / q }'
+  printf "medians: quorvel / floor: %.2f    ledger / quorvel: %.0f\n", q / f, l / q }'
+awk -v q="${top[quorvel]}" -v f="${top[floor]}" -v l="${top[ledger]}" 'BEGIN {
+  printf "best:    quorvel / floor: %.2f    ledger / quorvel: %.0f\n", q / f, l / q }'
 if [[ -n $old ]]; then
   awk -v q="${med[quorvel]}" -v o="${med[previous]}" 'BEGIN { printf "previous / quorvel: %.2f\n", o / q }'
 fi
@@ -106,7 +110,7 @@ echo
 instructions() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected :/ { print $NF }'; }
 for name in floor quorvel previous; do
   case $name in
-    floor) set -- "$floor" C100K ;;
+    floor) set -- "$build/bench/floor_portable" C100K ;;  # callgrind knows no -march=native
     quorvel) set -- "$quorvel" run --ledger C100K --report NAMES --mode Y --printer c.prn ;;
     previous) [[ -n $old ]] || continue; set -- "$old" run --ledger C100K --report NAMES --mode Y --printer c.prn ;;
   esac

@@ -125,7 +125,8 @@ private:
         const std::int64_t bytes = books_.transaction_bytes();
         const auto length = static_cast<std::int64_t>(engine::transaction_record_length);
         if (bytes % length != 0)
-            find(file, 0, "its last " + std::to_string(bytes % length) + " bytes are not a whole 53-byte record and are never read");
+            find(file, 0, "its " + std::to_string(bytes) + " bytes are not whole 53-byte records: record " +
+                              std::to_string(bytes / length + 1) + " is cut short");
         for (std::int64_t i = 1; i <= books_.transaction_records(); ++i) {
             const engine::TransactionRecord r = books_.transaction(i);
             if (r.date[0] == ' ') continue;

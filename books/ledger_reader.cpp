@@ -41,7 +41,8 @@ std::int64_t LedgerReader::account_records() const {
 }
 
 std::int64_t LedgerReader::transaction_records() const {
-    return transaction_bytes() / static_cast<std::int64_t>(engine::transaction_record_length);
+    const auto length = static_cast<std::int64_t>(engine::transaction_record_length);
+    return (transaction_bytes() + length - 1) / length;
 }
 
 engine::AccountRecord LedgerReader::account(std::int64_t n) const {

@@ -26,7 +26,8 @@ public:
 
     std::int64_t account_bytes() const { return accounts_.length_bytes(); }
     std::int64_t transaction_bytes() const { return transactions_.is_open() ? transactions_.length_bytes() : 0; }
-    // Whole records; a cut last account record still counts, as a report reads it.
+    // Records; a last record cut short still counts, as a report reads it
+    // (with spaces in place of what it lacks).
     std::int64_t account_records() const;
     std::int64_t transaction_records() const;
 

@@ -266,6 +266,11 @@ int run_one_report(engine::ReportState& state, const std::string& printer_path, 
     shell::ConsoleReportScreen report_screen{console, &trace};
     engine::ReportEnvironment environment{report_screen, printer, platform::current_date_time};
     environment.unmapped_character = unmapped_character_warnings(state.report_file_name);
+    environment.short_records = [](const std::vector<engine::ShortRecord>& records) {
+        for (const engine::ShortRecord& record : records)
+            std::fprintf(stderr, "quorvel run: warning: %s\n",
+                         engine::short_record_text(record).c_str());
+    };
     const engine::ReportOutcome outcome = engine::run_report(state, environment);
     // The command error report ends the trace, as it ends the screen's; no one
     // is there to press ENTER.

@@ -1,6 +1,8 @@
 #include "engine/balances.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -32,40 +34,34 @@ constexpr int location_ytd_write_scratch = 234;
 // the cent being taken in single precision as the old program held it.
 constexpr double blank_limit = static_cast<double>(0.01f);
 
-// A progress counter at (row, 38): format_number of its value, rewritten for
-// every record. It counts on from 1 in its own digits, and writes only the
-// digits that changed, with the trailing space, so the screen, and where the
-// cursor stays, are as if the whole text had been written each time.
+// A progress counter at (row, 38): format_number of the record being worked
+// on. It is a picture, not a write per record: the count is kept here and
+// drawn after every run of records, at the end and at a failure, so every
+// frame shows a count the run has reached and the screen it stops on (the end,
+// the error screen over it) is the one a write for every record would leave,
+// the cursor behind the counter included.
 class Counter {
 public:
     explicit Counter(int row) : row_(row) {}
-    void show(ReportScreen& screen) {
-        // The text is " digits "; add 1 to the digits, carrying leftwards.
-        char* digit = text_ + length_ - 2;
-        while (digit != text_ && *digit == '9') *digit-- = '0';
-        if (digit == text_) {  // all nines: one digit more
-            text_[1] = '1';
-            text_[length_ - 1] = '0';
-            text_[length_++] = ' ';
-            digit = text_;  // the whole text
-        } else {
-            ++*digit;
-        }
-        if (first_) {  // the first value shows whole, sign position included
-            first_ = false;
-            digit = text_;
-        }
-        const auto from = static_cast<std::size_t>(digit - text_);
-        screen.move_cursor(row_, 38 + static_cast<int>(from));
-        screen.write_text(std::string_view(text_ + from, length_ - from));
+    void count() { ++value_; }
+    void draw(ReportScreen& screen) {
+        if (value_ == drawn_) return;  // nothing counted yet shows nothing
+        drawn_ = value_;
+        text_.clear();
+        values::append_format_number(text_, static_cast<double>(value_));
+        screen.move_cursor(row_, 38);
+        screen.write_text(text_);
     }
 
 private:
     int row_;
-    bool first_ = true;
-    char text_[24] = {' ', '0', ' '};
-    std::size_t length_ = 3;
+    std::int64_t value_ = 0;
+    std::int64_t drawn_ = 0;
+    std::string text_;
 };
+
+// The accounts counter of the year-to-date pass is drawn every this many accounts.
+constexpr int accounts_per_draw = 64;
 
 // Posts `amount` to the account named by a debit or credit field: a debit is
 // added for "E" and "A", a credit for "I", "C" and "L", and each is subtracted
@@ -107,8 +103,9 @@ bool adds(Side side, char type_letter) {
 //    < .04 of the whole number |C| * 10^(d-2), so it rounds to that number,
 //    whose quotient by 10^d is again the double nearest to |C| / 100: not m,
 //    so this rule finds nothing. m >= 1e-3, so no exponent form is tried.
-//    Its last rule rounds m * 100 to |C| and writes those cents plainly, in
-//    at most nine characters. Either way: the digits of C.
+//    Its nearest-plain rule rounds m at the same d decimals, to that same
+//    whole number, and writes it plainly: the digits of C, in at most nine
+//    characters. Either way: the digits of C.
 // A field of any other form (a third decimal, an exponent, "+", a value
 // beyond L) or a result beyond L goes the general way.
 
@@ -151,42 +148,71 @@ bool read_cents(const char* p, const char* const end, std::int64_t& cents) {
     return true;
 }
 
-// The text that number_text gives for C / 100 when |C| <= fast_cents_limit,
-// filled out with spaces to the ten bytes of a scratch record.
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// The four characters '0'-'9' of every number below 10^4, the most
+// significant first in memory: 40 KB, so a balance's digits are two loads.
+constexpr auto four_digits = [] {
+    std::array<std::uint32_t, 10000> table{};
+    for (std::uint32_t i = 0; i < 10000; ++i)
+        table[i] = ('0' + i / 1000) | ('0' + i / 100 % 10) << 8 | ('0' + i / 10 % 10) << 16 | ('0' + i % 10) << 24;
+    return table;
+}();
 
-void cents_record(char* out, std::int64_t c) {
-    std::memcpy(out, "          ", scratch_record_length);
-    out[0] = c < 0 ? '-' : ' ';
+// The eight decimal digits of v < 10^8 as eight characters '0'-'9', the most
+// significant first in memory.
+static_assert(std::endian::native == std::endian::little, "the digits are laid out little-endian");
+std::uint64_t eight_digits(std::uint32_t v) {
+    return four_digits[v / 10000] | std::uint64_t{four_digits[v % 10000]} << 32;
+}
+
+// The ten bytes of a scratch record, held in two registers: bytes 0-7 and
+// bytes 8-9, in memory order.
+struct RecordBytes {
+    std::uint64_t head;
+    std::uint16_t tail;
+    bool operator==(const RecordBytes&) const = default;
+};
+RecordBytes load_record(const char* p) {
+    RecordBytes r;
+    std::memcpy(&r.head, p, 8);
+    std::memcpy(&r.tail, p + 8, 2);
+    return r;
+}
+void store_record(char* p, const RecordBytes& r) {
+    std::memcpy(p, &r.head, 8);
+    std::memcpy(p + 8, &r.tail, 2);
+}
+
+// The text that number_text gives for C / 100 when |C| <= fast_cents_limit,
+// filled out with spaces to the ten bytes of a scratch record: the sign
+// position, the whole digits without leading zeros (none when it is 0 and
+// cents follow), then a point and the cents without a trailing zero. Built in
+// registers, with no byte stores that a wider load would have to wait for.
+[[gnu::always_inline]] inline RecordBytes cents_record(std::int64_t c) {
     const auto magnitude = static_cast<std::uint32_t>(c < 0 ? -c : c);
-    std::uint32_t whole = magnitude / 100;
-    const std::uint32_t cents = magnitude % 100;
-    // The whole part's digits end at `p`; none when it is 0 and cents follow.
-    const int digits = whole >= 100000 ? 6 : whole >= 10000 ? 5 : whole >= 1000 ? 4 : whole >= 100 ? 3
-                     : whole >= 10 ? 2 : (whole != 0 || cents == 0) ? 1 : 0;
-    char* p = out + 1 + digits;
-    char* const after = p;
-    while (whole >= 10) {
-        p -= 2;
-        std::memcpy(p, digit_pairs + 2 * (whole % 100), 2);
-        whole /= 100;
-    }
-    if (p != out + 1) *--p = static_cast<char>('0' + whole);
-    if (cents != 0) {
-        after[0] = '.';
-        after[1] = digit_pairs[2 * cents];
-        if (cents % 10 != 0) after[2] = digit_pairs[2 * cents + 1];
-    }
+    const std::uint64_t digits = eight_digits(magnitude);  // six whole digits, two of cents
+    const std::uint64_t whole_values = (digits - 0x3030303030303030ULL) & 0x0000FFFFFFFFFFFFULL;
+    // Leading zeros of the whole part: 6 for none, 5 when the value is 0 ("0").
+    const int zeros = whole_values != 0 ? __builtin_ctzll(whole_values) / 8 : magnitude == 0 ? 5 : 6;
+    const int at = 7 - zeros;  // where the fraction starts: after the sign and the whole digits
+    const std::uint64_t whole = (digits >> (8 * zeros)) & ((std::uint64_t{1} << (8 * (at - 1))) - 1);
+    // ".tc", ".t " or three spaces, then spaces.
+    const std::uint64_t tenths = (digits >> 48) & 0xFF;
+    const std::uint64_t hundredths = digits >> 56;
+    const std::uint64_t fraction = (magnitude % 100 == 0 ? 0x202020
+                                    : '.' | tenths << 8 | (hundredths != '0' ? hundredths : ' ') << 16) |
+                                   0x2020202020000000ULL;
+    const std::uint64_t head = (c < 0 ? '-' : ' ') | whole << 8 | fraction << (8 * at);
+    // Bytes 8 and 9 are the fraction's bytes 8 - at and 9 - at; the latter is
+    // beyond its eight bytes, so a space, when the fraction starts at byte 1.
+    const std::uint64_t tail = fraction >> (8 * (8 - at)) | std::uint64_t{at == 1} << 13;
+    return {head, static_cast<std::uint16_t>(tail)};
 }
 
 // What a scratch text just written by the fast path reads as, by account:
 // a pure function of the ten bytes, looked up only when the bytes read now
 // are exactly those.
 struct CentsMemo {
-    char bytes[scratch_record_length];
+    RecordBytes bytes;
     std::int64_t cents;
     bool known;
 };
@@ -233,7 +259,7 @@ namespace {
 
 // One side of a transaction, as the rules above say: read the account's
 // record, read its scratch record, compute, store the scratch record.
-void post(LedgerFiles& files, std::string_view account_field, const Amount& amount, Side side, int location,
+[[gnu::always_inline]] inline void post(LedgerFiles& files, std::string_view account_field, const Amount& amount, Side side, int location,
           bool fast, CentsMemo* memo) {
     std::int64_t n = fast ? plain_account(account_field.data(), account_field.data() + account_field.size()) : -1;
     if (n < 0) {
@@ -257,47 +283,74 @@ void post(LedgerFiles& files, std::string_view account_field, const Amount& amou
 
     char scratch_bytes[scratch_record_length];
     char* const mapped = files.scratch.mapped_for_writing(n);
-    if (mapped != nullptr)
-        std::memcpy(scratch_bytes, mapped, scratch_record_length);
-    else
-        files.scratch.read(n, scratch_bytes, location + step_read_scratch);
+    if (mapped == nullptr) files.scratch.read(n, scratch_bytes, location + step_read_scratch);
+    // The record is read once; what follows works on these bytes.
+    const RecordBytes now = load_record(mapped != nullptr ? mapped : scratch_bytes);
     // A page that was cut away read as zeros: fail before anything is stored
     // from it. (A store into a page cut away is found here by the next
     // update, or at the end of the pass.)
     if (__builtin_expect(ledger_file_cut(), false)) fail_cut(files);
 
-    char out[scratch_record_length];
+    RecordBytes out;
     std::int64_t balance_cents;
     bool done = false;
     CentsMemo& known = memo[n];
-    if (amount.whole_cents &&
-        ((known.known && std::memcmp(known.bytes, scratch_bytes, scratch_record_length) == 0 &&
-          (balance_cents = known.cents, true)) ||
-         (read_cents(scratch_bytes, scratch_bytes + scratch_record_length, balance_cents) &&
-          in_fast_range(balance_cents)))) {
+    if (amount.whole_cents) {
+        bool read = known.known && known.bytes == now;
+        if (read) {
+            balance_cents = known.cents;
+        } else {
+            store_record(scratch_bytes, now);
+            read = read_cents(scratch_bytes, scratch_bytes + scratch_record_length, balance_cents) &&
+                   in_fast_range(balance_cents);
+        }
         const std::int64_t c = add ? balance_cents + amount.cents : balance_cents - amount.cents;
-        if (in_fast_range(c)) {
-            cents_record(out, c);
-            std::memcpy(known.bytes, out, scratch_record_length);
+        if (read && in_fast_range(c)) {
+            out = cents_record(c);
+            known.bytes = out;
             known.cents = c;
             known.known = true;
             done = true;
         }
     }
     if (!done) {
+        store_record(scratch_bytes, now);
         double balance = values::parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
         if (add)
             balance += amount.value;
         else
             balance -= amount.value;
-        const std::size_t length = values::number_text_into(out, balance, location + step_balance_text);
-        std::fill(out + length, out + sizeof out, ' ');
+        char text[scratch_record_length];
+        const std::size_t length = values::number_text_into(text, balance, location + step_balance_text);
+        std::fill(text + length, text + sizeof text, ' ');
+        out = load_record(text);
     }
     if (mapped != nullptr) {
-        std::memcpy(mapped, out, scratch_record_length);
+        store_record(mapped, out);
     } else {
-        files.scratch.write(n, std::string_view(out, sizeof out), location + step_write_scratch);
+        char text[scratch_record_length];
+        store_record(text, out);
+        files.scratch.write(n, std::string_view(text, sizeof text), location + step_write_scratch);
     }
+}
+
+// The year-to-date update of account n: its stored balance is added to its
+// month figure, unless it has none of the nine type letters, and what reads
+// back as less than a cent either way is blanked.
+void year_to_date_update(LedgerFiles& files, int n) {
+    char account_bytes[account_record_length];
+    char scratch_bytes[scratch_record_length];
+    files.accounts.read(n, account_bytes, location_ytd_read_account);
+    files.scratch.read(n, scratch_bytes, location_ytd_read_scratch);
+    // Accounts without one of the nine letters keep their month figure.
+    if (!values::is_type_letter(account_bytes[25])) return;
+    const double year_to_date = values::parse_number(std::string_view(account_bytes + 26, 10)) +
+                                values::parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
+    std::string text = values::number_text(year_to_date, location_ytd_balance_text);
+    const double stored = values::parse_number(text);
+    if (stored > -blank_limit && stored < blank_limit) text.clear();
+    text.resize(scratch_record_length, ' ');
+    files.scratch.write(n, text, location_ytd_write_scratch);
 }
 
 // The transaction file is read in runs of whole records straight into this
@@ -326,20 +379,28 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
     const std::int64_t count = transaction_count(files);
     std::string buffer(static_cast<std::size_t>(std::min(count, run_records)) * transaction_record_length, ' ');
     std::vector<CentsMemo> memo(account_range + 1, CentsMemo{});
-    for (std::int64_t first = 1; first <= count; first += run_records) {
-        const std::int64_t records = std::min(run_records, count - first + 1);
-        files.transactions.read_run(first, records, buffer.data(), location_read_transaction);
-        for (std::int64_t k = 0; k < records; ++k) {
-            transactions.show(screen);
-            const char* const record = buffer.data() + k * static_cast<std::int64_t>(transaction_record_length);
-            if (record[0] == ' ') continue;  // an empty slot
-            const std::string_view bytes(record, transaction_record_length);
-            const Amount amount = read_amount(record + 18, fast);
-            // The debit is stored before the credit reads, so a transaction
-            // whose two sides name one account applies both changes in turn.
-            post(files, bytes.substr(8, 5), amount, Side::debit, location_debit, fast, memo.data());
-            post(files, bytes.substr(13, 5), amount, Side::credit, location_credit, fast, memo.data());
+    // A failure shows the counter at the record that failed before it goes on
+    // to the error screen.
+    try {
+        for (std::int64_t first = 1; first <= count; first += run_records) {
+            const std::int64_t records = std::min(run_records, count - first + 1);
+            files.transactions.read_run(first, records, buffer.data(), location_read_transaction);
+            for (std::int64_t k = 0; k < records; ++k) {
+                transactions.count();
+                const char* const record = buffer.data() + k * static_cast<std::int64_t>(transaction_record_length);
+                if (record[0] == ' ') continue;  // an empty slot
+                const std::string_view bytes(record, transaction_record_length);
+                const Amount amount = read_amount(record + 18, fast);
+                // The debit is stored before the credit reads, so a transaction
+                // whose two sides name one account applies both changes in turn.
+                post(files, bytes.substr(8, 5), amount, Side::debit, location_debit, fast, memo.data());
+                post(files, bytes.substr(13, 5), amount, Side::credit, location_credit, fast, memo.data());
+            }
+            transactions.draw(screen);
         }
+    } catch (...) {
+        transactions.draw(screen);
+        throw;
     }
     check_ledger_files(files);
 
@@ -348,22 +409,17 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
     screen.move_cursor(13, 30);
     screen.write_text("ACCTS: ");
     Counter accounts(13);
-    char account_bytes[account_record_length];
-    char scratch_bytes[scratch_record_length];
-    for (int n = 1; n <= account_range; ++n) {
-        accounts.show(screen);
-        files.accounts.read(n, account_bytes, location_ytd_read_account);
-        files.scratch.read(n, scratch_bytes, location_ytd_read_scratch);
-        // Accounts without one of the nine letters keep their month figure.
-        if (!values::is_type_letter(account_bytes[25])) continue;
-        const double year_to_date = values::parse_number(std::string_view(account_bytes + 26, 10)) +
-                                    values::parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
-        std::string text = values::number_text(year_to_date, location_ytd_balance_text);
-        const double stored = values::parse_number(text);
-        if (stored > -blank_limit && stored < blank_limit) text.clear();
-        text.resize(scratch_record_length, ' ');
-        files.scratch.write(n, text, location_ytd_write_scratch);
+    try {
+        for (int n = 1; n <= account_range; ++n) {
+            accounts.count();
+            if (n % accounts_per_draw == 0) accounts.draw(screen);
+            year_to_date_update(files, n);
+        }
+    } catch (...) {
+        accounts.draw(screen);
+        throw;
     }
+    accounts.draw(screen);
     check_ledger_files(files);
 }
 

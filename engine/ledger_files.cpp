@@ -23,7 +23,6 @@ namespace {
 constexpr int location_open_accounts = 101;
 constexpr int location_open_transactions = 102;
 constexpr int location_open_scratch = 103;
-constexpr int location_count_transactions = 104;
 constexpr int location_read_account = 111;
 constexpr int location_read_transaction = 112;
 constexpr int location_read_scratch = 113;
@@ -378,8 +377,12 @@ void LedgerFile::write(std::int64_t n, std::string_view bytes, int location) {
 void LedgerFile::read_run(std::int64_t first, std::int64_t count, char* out, int location) const {
     const std::size_t bytes = static_cast<std::size_t>(count) * record_length_;
     const auto offset = (first - 1) * static_cast<std::int64_t>(record_length_);
-    if (read_at(fd_, out, bytes, offset, location) != bytes)
+    // What the file held at its opening; less than that now is a file cut
+    // during the run. The rest of a last record cut short reads as spaces.
+    const auto present = static_cast<std::size_t>(std::clamp<std::int64_t>(length_ - offset, 0, static_cast<std::int64_t>(bytes)));
+    if (read_at(fd_, out, present, offset, location) != present)
         platform::fail(platform::error::device_io_error, cut_location());
+    std::memset(out + present, ' ', bytes - present);
 }
 
 std::int64_t LedgerFile::write_blank_records(std::int64_t count, int& error_number) {
@@ -401,17 +404,30 @@ std::int64_t LedgerFile::write_blank_records(std::int64_t count, int& error_numb
 
 void open_ledger_files(LedgerFiles& files, const LedgerName& name) {
     files.transaction_count = 0;
-    files.accounts.open(platform::resolve_name(name + ".ACC", location_open_accounts), account_record_length,
-                        LedgerFile::Kind::mapped_book, location_open_accounts);
-    files.transactions.open(platform::resolve_name(name + ".TRN", location_open_transactions),
-                            transaction_record_length, LedgerFile::Kind::streamed_book, location_open_transactions);
+    files.short_records.clear();
+    const std::string account_file = platform::resolve_name(name + ".ACC", location_open_accounts);
+    files.accounts.open(account_file, account_record_length, LedgerFile::Kind::mapped_book, location_open_accounts);
+    const std::string transaction_file = platform::resolve_name(name + ".TRN", location_open_transactions);
+    files.transactions.open(transaction_file, transaction_record_length, LedgerFile::Kind::streamed_book,
+                            location_open_transactions);
     files.scratch.open(platform::resolve_name(scratch_file_name, location_open_scratch), scratch_record_length,
                        LedgerFile::Kind::scratch, location_open_scratch, {&files.accounts, &files.transactions});
-    try {
-        files.transaction_count = files.transactions.whole_records();
-    } catch (const platform::Failure& failure) {
-        platform::fail(failure.error_number, location_count_transactions);
-    }
+    // From the lengths measured at the openings: no further system call.
+    files.transaction_count = files.transactions.records();
+    const auto note_short = [&files](const LedgerFile& file, const std::string& file_name, std::size_t length) {
+        const std::int64_t bytes = file.opened_length();
+        const auto whole = static_cast<std::int64_t>(length);
+        if (bytes % whole != 0)
+            files.short_records.push_back(
+                {file_name, bytes / whole + 1, static_cast<std::size_t>(whole - bytes % whole), length});
+    };
+    note_short(files.accounts, account_file, account_record_length);
+    note_short(files.transactions, transaction_file, transaction_record_length);
+}
+
+std::string short_record_text(const ShortRecord& record) {
+    return record.file + " record " + std::to_string(record.record) + " lacks " + std::to_string(record.missing) +
+           " of its " + std::to_string(record.length) + " bytes: read with spaces";
 }
 
 void close_ledger_files(LedgerFiles& files) noexcept {
@@ -419,6 +435,7 @@ void close_ledger_files(LedgerFiles& files) noexcept {
     files.transactions.close();
     files.scratch.close();
     files.transaction_count = 0;
+    files.short_records.clear();
 }
 
 void check_ledger_files(const LedgerFiles& files) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -93,6 +94,13 @@ public:
 
     std::int64_t length_bytes() const;  // measured now
     std::int64_t whole_records() const { return length_bytes() / static_cast<std::int64_t>(record_length_); }
+    // The length when it was opened (for the scratch file: kept by our
+    // writes), and the records of that length, a last one cut short included.
+    std::int64_t opened_length() const { return length_; }
+    std::int64_t records() const {
+        const auto length = static_cast<std::int64_t>(record_length_);
+        return (length_ + length - 1) / length;
+    }
 
     // Copies record n (n >= 1) into out, which holds record_length bytes; what
     // lies beyond the end of the file reads as spaces.
@@ -102,7 +110,9 @@ public:
     void write(std::int64_t n, std::string_view bytes, int location);
 
     // Records first .. first + count - 1 read straight from the file into out
-    // (for the one pass over the transactions); the file must still hold them.
+    // (for the one pass over the transactions); the file must still hold what
+    // it held when it was opened. A last record cut short reads with spaces in
+    // place of the bytes it lacks.
     void read_run(std::int64_t first, std::int64_t count, char* out, int location) const;
 
     // Record n in the map, or null when it does not lie wholly inside it.
@@ -148,17 +158,35 @@ inline constexpr int location_scratch_cut = 107;
 extern std::atomic<bool> mapped_file_cut;
 inline bool ledger_file_cut() { return mapped_file_cut.load(std::memory_order_relaxed); }
 
+// A last record that its file cuts short, as an editor that strips trailing
+// spaces leaves it: the bytes that are there are the record, and it is read
+// with spaces in place of the bytes it lacks, never dropped.
+struct ShortRecord {
+    std::string file;           // the name as found on disk
+    std::int64_t record = 0;    // its number
+    std::size_t missing = 0;    // the bytes it lacks
+    std::size_t length = 0;     // the file's record length
+    bool operator==(const ShortRecord&) const = default;
+};
+// "11-11.TRN record 146 lacks 5 of its 53 bytes: read with spaces"
+std::string short_record_text(const ShortRecord& record);
+
 // The three files of a report, open together from the start of a run to its end.
 struct LedgerFiles {
     LedgerFile accounts;      // read only
     LedgerFile transactions;  // read only
     LedgerFile scratch;       // read and written
+    // Every transaction record, a last one cut short included.
     std::int64_t transaction_count = 0;
+    // The account file's and the transaction file's last records cut short,
+    // as found when they were opened.
+    std::vector<ShortRecord> short_records;
     bool is_open() const { return accounts.is_open() || transactions.is_open() || scratch.is_open(); }
 };
 
 // Opens the account file, the transaction file and LEDGTEMP.DAT, in that order,
-// creating any that is missing, and measures transaction_count. The names are
+// creating any that is missing, and measures transaction_count and the short
+// records. The names are
 // looked up without regard to case. The account and transaction files are
 // opened read-only, so they work on a read-only disk and no fault can write
 // them; the scratch file is opened for reading and writing, never emptied.

@@ -14,6 +14,8 @@ constexpr int location_open_report_file = 301;
 
 ReportOutcome run_report(ReportState& state, ReportEnvironment& environment) {
     open_ledger_files(state.files, state.ledger_name);
+    if (environment.short_records && !state.files.short_records.empty())
+        environment.short_records(state.files.short_records);
     compute_balances(state.files, state.mode, state.totals, environment.screen);
     state.report_file.open(platform::resolve_name(state.report_file_name, location_open_report_file),
                            location_open_report_file);
@@ -34,13 +36,20 @@ std::vector<platform::ProtectedFile> protected_files(const ReportState& state) {
     const auto add = [&files](const std::string& name, const std::optional<platform::FileIdentity>& identity) {
         if (identity) files.push_back({name, *identity});
     };
+    // One reading of the directory serves every name below.
+    const platform::DirectoryListing listing;
     for (const char* suffix : {".ACC", ".TRN"})
-        for (const std::string& name : platform::list_files_with_suffix(suffix))
-            add(name, platform::regular_file_identity(name));
-    // The names of this run, whether or not the listing has them.
+        for (const std::string& name : listing.with_suffix(suffix))
+            add(name, platform::regular_file_identity_on_disk(name));
+    // The names of this run, whether or not they end as the books do.
     for (const std::string& name : {state.ledger_name + ".ACC", state.ledger_name + ".TRN", scratch_file_name,
-                                    state.report_file_name})
-        add(name, platform::regular_file_identity(name));
+                                    state.report_file_name}) {
+        if (!platform::is_bare_name(name)) {
+            add(name, platform::regular_file_identity(name));
+        } else if (const std::optional<std::string> found = listing.find(name)) {
+            add(name, platform::regular_file_identity_on_disk(*found));
+        }
+    }
     add(state.ledger_name + ".ACC", state.files.accounts.identity());
     add(state.ledger_name + ".TRN", state.files.transactions.identity());
     add(scratch_file_name, state.files.scratch.identity());

@@ -76,6 +76,11 @@ struct ReportEnvironment {
     // When set, told of each character of a UTF-8 report file that code page
     // 437 has no byte for (it prints as "?"), as the reader reaches it.
     UnmappedHandler unmapped_character;
+    // When set, told of the books' last records cut short (read with spaces
+    // in place of what they lack) once the files are open, before the
+    // balances are computed; the program shows them and waits for ENTER
+    // there, the batch mode warns on standard error.
+    std::function<void(const std::vector<ShortRecord>&)> short_records;
 };
 
 ReportOutcome run_report(ReportState& state, ReportEnvironment& environment);

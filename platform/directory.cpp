@@ -62,11 +62,23 @@ std::string resolve_name(std::string_view name, int location) {
     return find_file(name).value_or(std::string(name));
 }
 
-std::vector<std::string> list_files_with_suffix(std::string_view suffix) {
+std::vector<std::string> list_files_with_suffix(std::string_view suffix) { return DirectoryListing().with_suffix(suffix); }
+
+DirectoryListing::DirectoryListing() : names_(regular_files()) {}
+
+std::optional<std::string> DirectoryListing::find(std::string_view name) const {
+    if (!is_bare_name(name)) return std::nullopt;
+    if (std::binary_search(names_.begin(), names_.end(), name)) return std::string(name);
+    for (const std::string& candidate : names_)
+        if (same_but_case(candidate, name)) return candidate;
+    return std::nullopt;
+}
+
+std::vector<std::string> DirectoryListing::with_suffix(std::string_view suffix) const {
     std::vector<std::string> found;
-    for (std::string& name : regular_files())
+    for (const std::string& name : names_)
         if (name.size() >= suffix.size() && same_but_case(std::string_view(name).substr(name.size() - suffix.size()), suffix))
-            found.push_back(std::move(name));
+            found.push_back(name);
     return found;
 }
 

@@ -26,4 +26,17 @@ std::string resolve_name(std::string_view name, int location);
 // without regard to case ("*.REP" is suffix ".REP"), sorted by name.
 std::vector<std::string> list_files_with_suffix(std::string_view suffix);
 
+// The regular files of the current directory read once, for a caller that
+// looks up many names at one moment: each lookup is the one of find_file and
+// list_files_with_suffix, without reading the directory again.
+class DirectoryListing {
+public:
+    DirectoryListing();
+    std::optional<std::string> find(std::string_view name) const;
+    std::vector<std::string> with_suffix(std::string_view suffix) const;
+
+private:
+    std::vector<std::string> names_;  // sorted
+};
+
 }  // namespace platform

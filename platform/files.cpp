@@ -348,8 +348,12 @@ std::optional<FileIdentity> identity_of(const struct stat& st) {
 }  // namespace
 
 std::optional<FileIdentity> regular_file_identity(const std::string& name) {
+    return name.empty() ? std::nullopt : regular_file_identity_on_disk(disk_name(name));
+}
+
+std::optional<FileIdentity> regular_file_identity_on_disk(const std::string& disk_name) {
     struct stat st {};
-    if (name.empty() || ::stat(disk_name(name).c_str(), &st) != 0) return std::nullopt;
+    if (disk_name.empty() || ::stat(disk_name.c_str(), &st) != 0) return std::nullopt;
     return identity_of(st);
 }
 

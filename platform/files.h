@@ -27,6 +27,8 @@ struct FileIdentity {
 // The identity of the regular file that a name reaches (links followed, a bare
 // name looked up without regard to case); nullopt when it reaches none.
 std::optional<FileIdentity> regular_file_identity(const std::string& name);
+// The same for a name as it stands on disk (found in a listing): no lookup.
+std::optional<FileIdentity> regular_file_identity_on_disk(const std::string& disk_name);
 // The identity of an open descriptor when it is a regular file.
 std::optional<FileIdentity> regular_file_identity(int fd);
 

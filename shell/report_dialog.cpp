@@ -1,6 +1,8 @@
 #include "shell/report_dialog.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/directory.h"
 #include "screen/boxes.h"
@@ -18,6 +20,8 @@ constexpr int location_report_name_test = 620;
 
 constexpr int listing_column_width = 15;
 constexpr int listing_line_width = 75;
+// Where the books' last records cut short are named before a report runs.
+constexpr int short_record_row = 16;
 
 // The existence test: the name must be a bare name of the current directory
 // (found without regard to case) that opens for reading. A name holding a path
@@ -122,6 +126,17 @@ Step run_report(Program& program) {
     // The general trap armed by the last question covers the whole run.
     ConsoleReportScreen report_screen{program.console};
     engine::ReportEnvironment environment{report_screen, program.printer, program.clock};
+    // A last record cut short is read with spaces, and the user is told
+    // before the balances are computed, below where their lines go, until ENTER.
+    environment.short_records = [&console = program.console](const std::vector<engine::ShortRecord>& records) {
+        int row = short_record_row;
+        for (const engine::ShortRecord& record : records) {
+            console.move_cursor(row, 1);
+            console.write_text(std::string(79, ' '));
+            console.centre_text(row++, engine::short_record_text(record));
+        }
+        screen::wait_for_enter(console);
+    };
     program.printer.start_printout();
     const engine::ReportOutcome outcome = engine::run_report(program.report, environment);
     if (outcome.ending == engine::ReportEnding::command_error) {

@@ -39,6 +39,8 @@ CORE_VALUES = [
     "1.5", "2.5", "-2.5", "9.995", "99.995", "-99.995", "999.995", "12.345", "1234.5",
     "-1234.5", "1234567", "-1234567", "0.001", "0.005", "-0.005", "0.0049", "1E-10",
     "123456789012", "3.14159265358979", "1E+15", "9999999", "0.999", "-0.999",
+    # values that are not zero but round to zero in many fields
+    "0.4", "-0.4", "0.004", "-0.004", "-0.001", "0.0001", "-1E-10",
 ]
 
 # Values for the layout of the format around its field: a few are enough.
@@ -87,9 +89,11 @@ CUT_CASES = [
 
 # Rows where the emulator's arithmetic, not BASIC's rule, decides the result,
 # are left out of the table and tested by hand in print_using_test.cpp:
-#  - a nonzero value below one unit of the field's last place (0.005 in #.##,
-#    0.5 in #####): the emulator turns it into 0 before rounding and forces a
-#    0 before the point; BASIC rounds it half away from zero (0.01, 1);
+#  - a value of at least half a unit but below one unit of the field's last
+#    place (0.005 in #.##, 0.5 in #####): the emulator turns it into 0 before
+#    rounding; BASIC rounds it half away from zero (0.01, 1). A value below
+#    half a unit rounds to 0 in both, and both then put a 0 before the point
+#    (0.004 in $$#.## is $0.00, against $.00 for 0 itself): those rows stay;
 #  - an exponent field whose rounding carries into a new digit (9.995 in
 #    ##.##^^^^): the emulator keeps the old exponent and shows a tenth of the
 #    value (1.00D+00 for 10).
@@ -100,7 +104,8 @@ def emulator_goes_wrong(fmt, value):
     point = fmt.find(".")
     decimals = len(fmt[point + 1:]) - len(fmt[point + 1:].lstrip("#")) if point >= 0 else 0
     if "^^^^" not in fmt:
-        return v < Decimal(10) ** -decimals
+        unit = Decimal(10) ** -decimals
+        return unit / 2 <= v < unit
     field = fmt.split("^")[0]
     before_point = field.split(".")[0]
     before = before_point.count("#") + before_point.count(",")
@@ -175,7 +180,11 @@ def main():
     cases = [(f, v) for f in CORE_FORMATS for v in CORE_VALUES if not emulator_goes_wrong(f, v)]
     cases += [(f, v) for f in SYNTAX_FORMATS for v in SYNTAX_VALUES]
     cases += CUT_CASES
-    results = run_pcbasic(cases)
+    # In runs of a few hundred cases: the emulator's READ slows down with the
+    # length of the program, so one program of every case takes many minutes.
+    results = []
+    for first in range(0, len(cases), 200):
+        results += run_pcbasic(cases[first:first + 200])
     with open(output, "w", encoding="latin-1", newline="\n") as table:
         table.write(";; PRINT USING of one double-precision value (DEFDBL A-Z), as GW-BASIC gives it.\n")
         table.write(";; Made by tools/pcbasic_using_table.py from pcbasic; do not edit by hand.\n")

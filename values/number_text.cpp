@@ -144,6 +144,20 @@ bool fits_plain_exactly(double m, Decimal& d) {
     return plain_length(d) <= magnitude_width;
 }
 
+// m rounded to the most decimals that a plain text of at most `width`
+// characters has room for, when that is at least to the cent: m below
+// 10^(width - 3). The value nearest to m of all such texts, so digits below
+// the cent that fit are kept (a sum of amounts of a tenth of a cent stays
+// those tenths) instead of being rounded away at every store.
+bool nearest_plain(double m, int width, Decimal& d) {
+    int whole_digits = 0;
+    while (whole_digits < 9 && m >= powers_of_ten[whole_digits]) ++whole_digits;
+    const int decimals = whole_digits == 0 ? width - 1 : width - 1 - whole_digits;
+    if (decimals < 2) return false;
+    d = from_integer(static_cast<std::uint64_t>(std::round(m * powers_of_ten[decimals])), -decimals);
+    return plain_length(d) <= width;
+}
+
 // Writes v's digits ending just before `end`; the start.
 char* digits_before(char* end, std::uint64_t v) {
     do {
@@ -194,6 +208,7 @@ char* write_magnitude(char* out, double m, int width) {
     if (m < 1e-3 || m >= 1e9) {
         if (char* end = write_fitting(out, shortest(m), width)) return end;
     }
+    if (nearest_plain(m, width, d)) return write_plain(out, d);
     if (m < 9e16) {
         const double cents = std::round(m * 100);
         if (char* end = write_fitting(out, from_integer(static_cast<std::uint64_t>(cents), -2), width)) return end;

@@ -18,9 +18,12 @@
 //    exponent's digits without leading zeros: 1.5E-8, 2E15, 1.25E11.
 // Of the texts that fit, number_text takes the shortest plain text that reads
 // back as exactly the value; else the shortest exponent text that does; else
-// the value rounded to whole cents (half a cent away from zero), plain or in
-// exponent form. Rounding to cents never turns a value
-// into "-0": a value that is 0 to the cent is written " 0".
+// the plain text nearest to the value with as many decimals as fit, when that
+// is at least two (0.009000000000000001 is .009, 12345.678901 is 12345.679),
+// so that digits below the cent survive every store; else the value rounded
+// to whole cents (half a cent away from zero), plain or in exponent form.
+// Rounding never turns a value into "-0": a value that rounds to 0 is
+// written " 0".
 
 #include <cstddef>
 #include <string>

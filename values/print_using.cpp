@@ -107,7 +107,10 @@ std::string with_commas(const std::string& digits) {
 }
 
 // The magnitude in the field's fixed-point form, without sign or fill. A value
-// below one shows no 0 before its point; the caller adds one where there is room.
+// below one shows no 0 before its point; the caller adds one where there is
+// room. A value that is not zero but rounds to zero always shows its 0, even
+// when the field then overflows (-0.4 in #. is %-0., 0.004 in **$##.## is
+// ***$0.00), as BASIC has it: only zero itself may lose it.
 std::string fixed_text(double magnitude, const Field& f) {
     std::string whole;
     std::string fraction(static_cast<std::size_t>(f.decimals), '0');
@@ -121,7 +124,7 @@ std::string fixed_text(double magnitude, const Field& f) {
             fraction.assign(decimals - units.size(), '0');
             fraction.append(units);
         }
-        if (whole == "0") whole.clear();
+        if (units == "0") whole = "0";
     }
     if (whole.empty() && !f.point) whole.push_back('0');
     if (f.comma) whole = with_commas(whole);

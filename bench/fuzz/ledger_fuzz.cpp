@@ -52,9 +52,12 @@ std::optional<std::vector<double>> model(std::string_view accounts, std::string_
         }
         return true;
     };
-    for (std::size_t at = 0; at + engine::transaction_record_length <= transactions.size();
-         at += engine::transaction_record_length) {
-        const std::string_view record = transactions.substr(at, engine::transaction_record_length);
+    // A last record cut short is read with spaces in place of what it lacks.
+    std::string records(transactions);
+    records.resize((records.size() + engine::transaction_record_length - 1) / engine::transaction_record_length *
+                       engine::transaction_record_length, ' ');
+    for (std::size_t at = 0; at < records.size(); at += engine::transaction_record_length) {
+        const std::string_view record = std::string_view(records).substr(at, engine::transaction_record_length);
         if (record[0] == ' ') continue;
         const double amount = values::parse_number(record.substr(18, 10));
         if (!post(record.substr(8, 5), amount, "EA") || !post(record.substr(13, 5), amount, "ICL")) return std::nullopt;
@@ -153,8 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::vector<double>> expected = model(accounts, transactions, mode);
     try {
         engine::open_ledger_files(files, "FZ-ZZ");
-        if (files.transaction_count != static_cast<std::int64_t>(transactions.size() / engine::transaction_record_length))
-            fuzz_support::finding("transaction_count is not the number of whole records");
+        const std::size_t records = (transactions.size() + engine::transaction_record_length - 1) / engine::transaction_record_length;
+        if (files.transaction_count != static_cast<std::int64_t>(records))
+            fuzz_support::finding("transaction_count is not the number of records, a last one cut short included");
         engine::compute_balances(files, mode, totals, report_screen);
         computed = true;
         for (int n = 1; n <= engine::account_range; ++n) {

@@ -33,7 +33,7 @@ TEST(LedgerCheck, NamesWhatAReportMisreads) {
         {std::string(36, ' '), transaction(" 1-02-11", "xx", "-5", "abc"), {}},  // a free slot; an empty record
         {"SHORT", "", {"T.ACC: its 77 bytes are not whole 36-byte records: record 3 is cut short",
                        "T.ACC record 3: the type letter is a space, none of A L C I E H S T G: debits and credits both subtract and the year to date leaves it out"}},
-        {"", std::string(7, 'x'), {"T.TRN: its last 7 bytes are not a whole 53-byte record and are never read"}},
+        {"", std::string(7, 'x'), {"T.TRN: its 60 bytes are not whole 53-byte records: record 2 is cut short"}},
         {account("RENT", 'E', "12x4.5"), "", {"T.ACC record 3: the stored balance '12x4.5' reads only in part: a report reads 12.00"}},
         {account("RENT", 'E', "abc"), "", {"T.ACC record 3: the stored balance 'abc' is no number: a report reads 0"}},
         {account("RENT", 'e', ""), "", {"T.ACC record 3: the type letter is 'e', none of A L C I E H S T G: debits and credits both subtract and the year to date leaves it out"}},

@@ -38,6 +38,34 @@ protected:
     }
 };
 
+// A last record cut short, as an editor that strips trailing spaces leaves
+// it, is read with spaces in place of what it lacks, and a warning names the
+// file, the record and the bytes; the report is the one of the whole books.
+TEST_F(BatchMode, ALastRecordCutShortIsReadAndNamed) {
+    TempDir books;
+    books.copy_sample("11-11.ACC");
+    books.copy_sample("11-11.TRN");
+    books.copy_sample("BALANCE.REP");
+    const std::string accounts = books.read("11-11.ACC"), transactions = books.read("11-11.TRN");
+    const struct {
+        std::size_t account_cut, transaction_cut;
+        std::string warnings;
+    } cases[] = {
+        {0, 5, "quorvel run: warning: 11-11.TRN record 147 lacks 5 of its 53 bytes: read with spaces\n"},
+        {9, 25, "quorvel run: warning: 11-11.ACC record 43 lacks 9 of its 36 bytes: read with spaces\n"
+                "quorvel run: warning: 11-11.TRN record 147 lacks 25 of its 53 bytes: read with spaces\n"},
+    };
+    for (const auto& c : cases) {
+        books.write("11-11.ACC", accounts.substr(0, accounts.size() - c.account_cut));
+        books.write("11-11.TRN", transactions.substr(0, transactions.size() - c.transaction_cut));
+        const BatchRun run = quorvel(books, "run --ledger 11-11 --report BALANCE --mode Y --printer OUT.PRN");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.warnings);
+        EXPECT_NE(books.read("OUT.PRN").find("SAVINGS ACCOUNT                 28,020.83"), std::string::npos)
+            << books.read("OUT.PRN");
+    }
+}
+
 // The exit status tells the ending; stdout has the trace, the printer file
 // exactly the bytes of the run.
 TEST_F(BatchMode, EndingsAndExitStatus) {

@@ -94,8 +94,8 @@ TEST(ComputeBalances, SignRulesBySideAndTypeLetter) {
 }
 
 // Empty slots, blank and zero sides change nothing; the debit is stored before
-// the credit reads, so one account on both sides takes both changes; the
-// bytes after the last whole record are never read.
+// the credit reads, so one account on both sides takes both changes; a last
+// record cut short is read with spaces in place of what it lacks.
 TEST(ComputeBalances, SkippedSidesAndOneAccountOnBothSides) {
     const std::string accounts = account("RENT", 'E') + account("CASH", 'A') + account("SALES", 'I');
     const std::string transactions = transaction("    1", "    2", "   100.00") +
@@ -104,16 +104,16 @@ TEST(ComputeBalances, SkippedSidesAndOneAccountOnBothSides) {
                                      transaction("00000", "    3", "    25.25") +
                                      transaction("    2", "  000", "    10.10") +
                                      transaction("    1", "    1", "    70.00") +
-                                     transaction("    2", "    3", "   123.00").substr(0, 52);  // cut short
+                                     transaction("    2", "    3", "   123").substr(0, 24);  // cut short
     Books books(accounts, transactions);
     books.run(ReportMode::month);
-    EXPECT_EQ(transaction_count(books.files), 6);
+    EXPECT_EQ(transaction_count(books.files), 7);
     EXPECT_EQ(books.scratch(1), padded(" 100"));
-    EXPECT_EQ(books.scratch(2), padded("-89.9"));
-    EXPECT_EQ(books.scratch(3), padded(" 25.25"));
+    EXPECT_EQ(books.scratch(2), padded(" 33.1"));
+    EXPECT_EQ(books.scratch(3), padded(" 148.25"));
     EXPECT_EQ(books.scratch(4), padded(""));
-    // The empty slot's number still showed in the counter, which ends at 6.
-    EXPECT_EQ(books.console.row_text(12).substr(29, 12), "TRANS:   6  ");
+    // The empty slot's number still showed in the counter, which ends at 7.
+    EXPECT_EQ(books.console.row_text(12).substr(29, 12), "TRANS:   7  ");
 }
 
 // The progress lines: "Computing balances..." from column 30 of row 11,
@@ -151,6 +151,26 @@ TEST(ComputeBalances, CounterShowsFormatNumberOfEachRecord) {
         books.run(ReportMode::month);
         EXPECT_EQ(books.console.row_text(12).substr(37, 8), padded(values::format_number(count)).substr(0, 8)) << count;
     }
+}
+
+// A failure leaves each counter at the record it failed on, the cursor behind
+// it, as the error screen finds them: in the transaction pass (record 5001 of
+// more than one run of records) and in the year-to-date pass (account 300).
+TEST(ComputeBalances, AFailureLeavesTheCounterAtTheRecordThatFailed) {
+    std::string transactions;
+    for (int i = 0; i < 5000; ++i) transactions += transaction("1", "", "1");
+    Books in_transactions(account("CASH", 'A'), transactions + transaction("1500", "", "1") + transaction("1", "", "1"));
+    EXPECT_EQ(in_transactions.failure(ReportMode::month).first, platform::error::bad_record_number);
+    EXPECT_EQ(in_transactions.console.row_text(12).substr(29, 15), "TRANS:   5001  ");
+    EXPECT_EQ(in_transactions.console.cursor_column(), 44);
+
+    std::string accounts;
+    for (int n = 1; n < 300; ++n) accounts += account("CASH", 'A', "1");
+    Books in_accounts(accounts + account("HUGE", 'A', "-999999.99"), transaction("1", "300", "1.50"));
+    EXPECT_EQ(in_accounts.failure(ReportMode::year_to_date).first, platform::error::overflow);
+    EXPECT_EQ(in_accounts.console.row_text(12).substr(29, 12), "TRANS:   1  ");  // -999999.99 - 1.50 has no text
+    EXPECT_EQ(in_accounts.console.row_text(13).substr(29, 14), "ACCTS:   300  ");
+    EXPECT_EQ(in_accounts.console.cursor_column(), 43);
 }
 
 // No transactions: "TRANS:" stands alone, and in mode M every scratch record
@@ -376,6 +396,76 @@ TEST(ComputeBalances, BalancesMatchACentModel) {
         sample.dir().copy_sample("11-11.ACC");
         sample.dir().copy_sample("11-11.TRN");
         check(sample, mode);
+    }
+}
+
+// A balance built of amounts below the cent keeps every digit that fits in its
+// ten characters: the stored bytes are those of the exact decimal sum, worked
+// out here in whole ten-thousandths, at every size of books, in both modes.
+TEST(ComputeBalances, DigitsBelowTheCentAreKeptAsTheExactDecimalSum) {
+    // The exact text of units / 10^4: the sign position, the whole digits
+    // (none before a fraction), a point and the decimals without trailing zeros.
+    auto exact_text = [](std::int64_t units) {
+        std::string text = units < 0 ? "-" : " ";
+        const std::int64_t magnitude = units < 0 ? -units : units;
+        std::string decimals = std::to_string(magnitude % 10000);
+        decimals.insert(0, 4 - decimals.size(), '0');
+        while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+        if (magnitude / 10000 != 0 || decimals.empty()) text += std::to_string(magnitude / 10000);
+        if (!decimals.empty()) text += "." + decimals;
+        return text;
+    };
+    auto units_of = [](const std::string& text) { return std::llround(parse_number(text) * 10000); };
+
+    // A hundred transactions of .001 from one account to another: .1 either side.
+    {
+        std::string transactions;
+        for (int i = 0; i < 100; ++i) transactions += transaction("1", "2", "      .001");
+        Books books(account("CASH", 'A') + account("BANK", 'A'), transactions);
+        books.run(ReportMode::month);
+        EXPECT_EQ(books.scratch(1), padded(" .1"));
+        EXPECT_EQ(books.scratch(2), padded("-.1"));
+    }
+
+    std::mt19937_64 random(23);
+    const char letters[] = "ALCIEH a";
+    for (int size : {10, 300, 3000}) {
+        std::string accounts, transactions;
+        std::map<std::int64_t, char> letter;
+        std::map<std::int64_t, std::int64_t> stored;
+        for (int n = 1; n <= 12; ++n) {
+            letter[n] = letters[random() % 8];
+            stored[n] = static_cast<std::int64_t>(random() % 200000) - 100000;
+            accounts += account("ACCOUNT " + std::to_string(n), letter[n], exact_text(stored[n]));
+        }
+        for (int i = 0; i < size; ++i)
+            transactions += transaction(std::to_string(random() % 13), std::to_string(random() % 13),
+                                        exact_text(static_cast<std::int64_t>(random() % 20000)));
+        for (ReportMode mode : {ReportMode::month, ReportMode::year_to_date}) {
+            Books books(accounts, transactions);
+            books.run(mode);
+            std::map<std::int64_t, std::int64_t> units;
+            std::map<std::int64_t, bool> posted;  // an account never posted to keeps its ten spaces
+            for (std::int64_t i = 1; i <= transaction_count(books.files); ++i) {
+                const TransactionRecord t = read_transaction(books.files, i);
+                const std::int64_t amount = units_of(t.amount);
+                const auto debit = std::llround(parse_number(t.debit_account));
+                const auto credit = std::llround(parse_number(t.credit_account));
+                if (debit != 0) units[debit] += (letter[debit] == 'E' || letter[debit] == 'A') ? amount : -amount;
+                if (credit != 0)
+                    units[credit] += (letter[credit] == 'I' || letter[credit] == 'C' || letter[credit] == 'L') ? amount : -amount;
+                posted[debit] = posted[credit] = true;
+            }
+            for (std::int64_t n = 1; n <= 12; ++n) {
+                std::string expected = posted[n] ? exact_text(units[n]) : "";
+                if (mode == ReportMode::year_to_date && letter[n] != ' ' && letter[n] != 'a') {
+                    const std::int64_t year = units[n] + stored[n];
+                    expected = year > -100 && year < 100 ? "" : exact_text(year);  // below a cent either way
+                }
+                ASSERT_EQ(books.scratch(n), padded(expected))
+                    << "account " << n << ", " << size << " transactions, mode " << static_cast<char>(mode);
+            }
+        }
     }
 }
 

@@ -76,20 +76,30 @@ TEST(LedgerFilesOpen, CreatesMissingFilesAndFindsNamesWithoutCase) {
     EXPECT_FALSE(files.is_open());
 }
 
-// transaction_count is the number of whole 53-byte records: 53k + r bytes
-// give k, for every r.
-TEST(LedgerFilesOpen, TransactionCountIsWholeRecords) {
+// transaction_count counts a last record cut short: 53k + r bytes give k, and
+// k + 1 for every r > 0; each file's short last record is named with the
+// bytes it lacks.
+TEST(LedgerFilesOpen, TransactionCountHoldsALastRecordCutShort) {
     for (std::size_t k : {0u, 1u, 3u}) {
         for (std::size_t r = 0; r < transaction_record_length; ++r) {
             TempDir dir;
-            dir.write("01-12.ACC", "");
+            dir.write("01-12.ACC", std::string(account_record_length * k + r % account_record_length, 'A'));
             dir.write("01-12.TRN", std::string(transaction_record_length * k + r, '1'));
             LedgerFiles files;
             open_ledger_files(files, "01-12");
-            EXPECT_EQ(transaction_count(files), static_cast<std::int64_t>(k)) << k << " " << r;
+            EXPECT_EQ(transaction_count(files), static_cast<std::int64_t>(k + (r != 0))) << k << " " << r;
+            std::vector<ShortRecord> expected;
+            if (r % account_record_length != 0)
+                expected.push_back({"01-12.ACC", static_cast<std::int64_t>(k + 1), account_record_length - r % account_record_length,
+                                    account_record_length});
+            if (r != 0)
+                expected.push_back({"01-12.TRN", static_cast<std::int64_t>(k + 1), transaction_record_length - r,
+                                    transaction_record_length});
+            EXPECT_EQ(files.short_records, expected) << k << " " << r;
             close_ledger_files(files);
         }
     }
+    EXPECT_EQ(short_record_text({"11-11.TRN", 146, 5, 53}), "11-11.TRN record 146 lacks 5 of its 53 bytes: read with spaces");
 }
 
 // A read beyond the end of a file gives a record of spaces: no type letter,

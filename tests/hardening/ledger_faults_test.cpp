@@ -61,46 +61,46 @@ protected:
     std::string transactions;
 };
 
-// An account whose record is wholly there gets the balance it gets from the
-// whole file; a record cut short reads as no type letter, so the
-// year-to-date pass leaves it alone.
-TEST_F(LedgerFaults, AccountFileCutAtEveryLengthKeepsTheBalancesOfTheWholeRecords) {
-    const Balances full = compute(ReportMode::year_to_date);
-    ASSERT_FALSE(full.error_number);
+// An account file cut anywhere gives the balances of the file whose last
+// record has spaces in place of the bytes cut away, as the transaction file.
+TEST_F(LedgerFaults, AccountFileCutAtEveryLengthReadsItsLastRecordWithSpaces) {
     for (std::size_t cut = 0; cut <= accounts.size(); ++cut) {
+        const std::size_t records = (cut + engine::account_record_length - 1) / engine::account_record_length;
+        std::string padded = accounts.substr(0, cut);
+        padded.resize(records * engine::account_record_length, ' ');
+        dir.write("11-11.ACC", padded);
+        const Balances expected = compute(ReportMode::year_to_date);
+        ASSERT_FALSE(expected.error_number) << "cut at " << cut << ", padded: error " << *expected.error_number;
         const std::string part = accounts.substr(0, cut);
         dir.write("11-11.ACC", part);
         const Balances balances = compute(ReportMode::year_to_date);
         ASSERT_FALSE(balances.error_number) << "cut at " << cut << ": error " << *balances.error_number;
-        const std::size_t whole = cut / engine::account_record_length;
-        for (std::size_t n = 1; n <= whole; ++n)
-            ASSERT_EQ(balances.scratch[n - 1], full.scratch[n - 1]) << "cut at " << cut << ", account " << n;
+        ASSERT_EQ(balances.scratch, expected.scratch) << "cut at " << cut;
         ASSERT_EQ(dir.read("11-11.ACC"), part) << "cut at " << cut;
     }
 }
 
-// A cut inside record k+1 gives the balances of the first k records, as if
-// the file ended after record k; the partial bytes are never read.
-TEST_F(LedgerFaults, TransactionFileCutAnywhereCountsOnlyItsWholeRecords) {
+// A cut inside record k+1 gives the balances of the file whose record k+1
+// has spaces in place of the bytes cut away: the bytes that are there are read.
+TEST_F(LedgerFaults, TransactionFileCutAnywhereReadsItsLastRecordWithSpaces) {
     const std::size_t records = transactions.size() / engine::transaction_record_length;
     std::vector<std::size_t> cuts;
     for (std::size_t cut = 0; cut <= 3 * engine::transaction_record_length; ++cut) cuts.push_back(cut);
     for (std::size_t k = 3; k <= records; ++k)
         for (std::size_t r : {0, 1, 26, 52}) cuts.push_back(k * engine::transaction_record_length + r);
-    std::vector<std::optional<Balances>> by_whole(records + 1);
     for (std::size_t cut : cuts) {
         if (cut > transactions.size()) continue;
-        const std::size_t whole = cut / engine::transaction_record_length;
-        if (!by_whole[whole]) {
-            dir.write("11-11.TRN", transactions.substr(0, whole * engine::transaction_record_length));
-            by_whole[whole] = compute(ReportMode::month);
-            ASSERT_FALSE(by_whole[whole]->error_number) << whole << " records";
-        }
+        const std::size_t whole = (cut + engine::transaction_record_length - 1) / engine::transaction_record_length;
+        std::string padded = transactions.substr(0, cut);
+        padded.resize(whole * engine::transaction_record_length, ' ');
+        dir.write("11-11.TRN", padded);
+        const Balances expected = compute(ReportMode::month);
+        ASSERT_FALSE(expected.error_number) << whole << " records";
         const std::string part = transactions.substr(0, cut);
         dir.write("11-11.TRN", part);
         const Balances balances = compute(ReportMode::month);
         ASSERT_FALSE(balances.error_number) << "cut at " << cut;
-        ASSERT_EQ(balances.scratch, by_whole[whole]->scratch) << "cut at " << cut;
+        ASSERT_EQ(balances.scratch, expected.scratch) << "cut at " << cut;
         ASSERT_EQ(dir.read("11-11.TRN"), part) << "cut at " << cut;
     }
 }

@@ -257,4 +257,28 @@ TEST(ReportDialog, RunEndsAtTheMainMenu) {
     }
 }
 
+// A last record cut short is named below the progress lines before the
+// balances are computed, and the run waits for ENTER (any other key beeps);
+// the record is read with spaces in place of what it lacks.
+TEST(ReportDialog, ALastRecordCutShortIsShownBeforeTheRun) {
+    ProgramFixture f;
+    f.dir.copy_sample("11-11.ACC");
+    f.dir.write("11-11.TRN", std::string(53, ' ') + "11/30/11    3    2   20.83");  // an empty slot, then 26 bytes
+    f.dir.write("TEST.REP", "PA,3,###,###.##\r\nLF\r\n");
+    f.keys({"1", "1", "1", "1", "T", "E", "S", "T", enter, "M", "x", enter});
+    std::string row_16, row_24, row_12;
+    f.device.on_beep = [&] {
+        row_16 = f.program.console.row_text(16);
+        row_24 = f.program.console.row_text(24);
+        row_12 = f.program.console.row_text(12);
+    };
+    const auto trail = f.run_until(Step::report_dialog, {Step::main_menu});
+    EXPECT_EQ(trail.back(), Step::main_menu);
+    EXPECT_EQ(row_16.substr(9, 62), "11-11.TRN record 2 lacks 27 of its 53 bytes: read with spaces ");
+    EXPECT_EQ(row_24.substr(28, 24), "Press ENTER to continue.");
+    EXPECT_EQ(row_12.find("TRANS:"), std::string::npos) << "the balances were computed before ENTER";
+    EXPECT_EQ(f.printer.printed, "     20.83\r\n\f\r\n");
+    EXPECT_EQ(f.device.beeps(), 1);
+}
+
 }  // namespace

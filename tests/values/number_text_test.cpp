@@ -44,9 +44,14 @@ TEST(NumberText, WritesSignPositionAndShortestPlainText) {
         // Exponent form: very large whole values and very small residues.
         {1e9, " 1E9"},       {-1e9, "-1E9"},        {1230000000000.0, " 1.23E12"},
         {1.5e-8, " 1.5E-8"}, {-1e-20, "-1E-20"},    {2.5e-300, " 2.5E-300"},
-        // No exact text fits, so the value is written to the cent.
+        // No exact text fits, so the value is written with as many decimals as
+        // fit, digits below the cent included; rounding never leaves "-0".
         {0.1 + 0.2, " .3"},  {12345.670000000002, " 12345.67"}, {999999.125, " 999999.13"},
-        {1.2345678901234e-12, " 0"}, {-1.2345678901234e-12, " 0"}, {10000000000.000002, " 1E10"},
+        {0.008 + 0.001, " .009"}, {-(0.008 + 0.001), "-.009"}, {12345.678901, " 12345.679"},
+        {0.123456789, " .12345679"}, {-1.0000000049, "-1"},
+        {1.2345678901234e-12, " 0"}, {-1.2345678901234e-12, " 0"}, {0.1 + 0.2 - 0.3, " 0"},
+        // Beyond a million only the cents fit.
+        {10000000000.000002, " 1E10"},
         // A positive value that only ten characters hold gives up its sign position.
         {1234567.89, "1234567.89"}, {1000000.01, "1000000.01"}, {9999999999.0, "9999999999"},
         {1234567890, "1234567890"}, {12345678.9, "12345678.9"}, {1234567.891, "1234567.89"},

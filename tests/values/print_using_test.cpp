@@ -90,13 +90,15 @@ TEST(FormatUsing, ReportExamples) {
                   {"Balance ###,###.## CR", -98765.4321, "Balance -98,765.43 CR"}});
 }
 
-// A value below the field's last place still rounds half away from zero, and keeps its sign.
+// A value below the field's last place still rounds half away from zero, and keeps its sign;
+// one that rounds to zero shows a 0 before the point even where the field then overflows.
 TEST(FormatUsing, RoundsValuesBelowTheLastPlace) {
     expect_cases({{"#.##", 0.005, "0.01"},     {"#.##", 0.0049, "0.00"},   {"###.##", -0.005, " -0.01"},
                   {"###.##", -0.001, " -0.00"}, {"#####", 0.5, "    1"},   {"#####", -0.5, "   -1"},
-                  {"#", 0.999, "1"},           {"#", 0.4, "0"},            {".##", 0.001, ".00"},
-                  {".##", 0.006, ".01"},       {"#.", -0.125, "-."},       {"$$#.##", 0.001, "  $.00"},
-                  {"**$###.##", 0.006, "*****$.01"}, {"#,###", 0.5, "    1"}});
+                  {"#", 0.999, "1"},           {"#", 0.4, "0"},            {".##", 0.001, "%0.00"},
+                  {".##", 0.006, ".01"},       {"#.", -0.125, "%-0."},     {"$$#.##", 0.001, " $0.00"},
+                  {"**$###.##", 0.006, "*****$.01"}, {"#,###", 0.5, "    1"}, {".##", 0, ".00"},
+                  {"$$#.##", 0, "  $.00"},     {"$$###.##", -0.001, "  -$0.00"}, {"+.##", 0.0049, "%+0.00"}});
 }
 
 // An exponent field whose rounding carries into a new digit moves the exponent up by one.
