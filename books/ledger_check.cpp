@@ -1,6 +1,9 @@
 #include "books/ledger_check.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "books/account_names.h"
 #include "books/amounts.h"
@@ -110,18 +113,33 @@ private:
             return;
         }
         const auto n = static_cast<std::int64_t>(value);
-        if (n > books_.account_records()) {
-            find(file, i, std::string("the ") + what + " account " + std::to_string(n) + " is beyond the account file's " +
-                              std::to_string(books_.account_records()) + " records: it has no type letter");
-            return;
+        if (n <= books_.account_records() && is_type_letter(books_.account(n).type_letter)) return;
+        // One finding for each such account, however many records name it.
+        Unlettered& use = unlettered_[n];
+        if (use.records++ == 0) {
+            use.first = i;
+            use.side = what;
         }
-        const engine::AccountRecord r = books_.account(n);
-        if (!is_type_letter(r.type_letter))
-            find(file, i, std::string("the ") + what + " account " + std::to_string(n) + " has no type letter");
+    }
+
+    // The accounts without a type letter that transactions name, each told
+    // once at the first record that names it, with the count of records.
+    void tell_unlettered() {
+        const std::string& file = books_.transaction_file();
+        for (const auto& [n, use] : unlettered_) {
+            std::string problem = std::string("the ") + use.side + " account " + std::to_string(n);
+            problem += n > books_.account_records() ? " is beyond the account file's " +
+                                                          std::to_string(books_.account_records()) +
+                                                          " records: it has no type letter"
+                                                    : " has no type letter";
+            if (use.records > 1) problem += " (named by " + std::to_string(use.records) + " records from this one on)";
+            find(file, use.first, std::move(problem));
+        }
     }
 
     void check_transactions() {
         const std::string& file = books_.transaction_file();
+        const std::size_t first_finding = findings_.size();
         const std::int64_t bytes = books_.transaction_bytes();
         const auto length = static_cast<std::int64_t>(engine::transaction_record_length);
         if (bytes % length != 0)
@@ -129,7 +147,13 @@ private:
                               std::to_string(bytes / length + 1) + " is cut short");
         for (std::int64_t i = 1; i <= books_.transaction_records(); ++i) {
             const engine::TransactionRecord r = books_.transaction(i);
-            if (r.date[0] == ' ') continue;
+            if (r.date[0] == ' ') {
+                // A report passes it over as an empty slot, whatever else it holds.
+                if (engine::transaction_record_bytes(r) != std::string(engine::transaction_record_length, ' '))
+                    find(file, i, "the date '" + values::cp437_to_utf8(r.date) + "' begins with a space: a report passes the record "
+                                  "over as an empty slot, with its amount " + shown(r.amount));
+                continue;
+            }
             side(i, "debit", r.debit_account);
             side(i, "credit", r.credit_account);
             const double amount = number(file, i, "the amount", r.amount);
@@ -138,7 +162,18 @@ private:
             else if (below_the_cent(amount))
                 find(file, i, "the amount " + shown(r.amount) + " is below the cent: " + below_the_cent_reason);
         }
+        tell_unlettered();
+        // In record order, the accounts' findings among the others.
+        std::stable_sort(findings_.begin() + static_cast<std::ptrdiff_t>(first_finding), findings_.end(),
+                         [](const Finding& a, const Finding& b) { return a.record < b.record; });
     }
+
+    struct Unlettered {
+        std::int64_t first = 0;   // the first record that names the account
+        std::int64_t records = 0; // how many do
+        const char* side = "";    // "debit" or "credit", in the first
+    };
+    std::map<std::int64_t, Unlettered> unlettered_;
 
     const LedgerReader& books_;
     std::vector<Finding> findings_;

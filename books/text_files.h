@@ -3,10 +3,8 @@
 // What they read comes from outside: it is opened as every input is
 // (platform::open_regular_input: a bare name found without regard to case, a
 // directory, FIFO or device refused without waiting on it), and a file larger
-// than the limit is refused too. What they write goes to a new file beside
-// the old one, which is then renamed over it, with the signals that stop a
-// program held back meanwhile: a run that is stopped leaves the old file or
-// the new one, whole.
+// than the limit is refused too. What they write goes out through
+// platform/output_file.h, as every output of the program does.
 
 #include <cstdint>
 #include <string>
@@ -47,38 +45,6 @@ private:
     std::size_t end_ = 0;
     bool at_end_ = false;
 };
-
-// A file written through a new file beside it and renamed into place by
-// commit(), so that what it replaces stays whole until then; one destroyed
-// before commit(), or a signal that ends the program meanwhile, leaves
-// nothing behind. Throws Refusal when it cannot.
-class ReplacementFile {
-public:
-    explicit ReplacementFile(const std::string& path);
-    ~ReplacementFile();
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
-    void write(std::string_view bytes);
-    void commit();
-
-private:
-    void flush();
-    void write_all(std::string_view bytes);
-    [[noreturn]] void fail(int error);
-    std::string path_;
-    std::string temporary_;
-    int fd_ = -1;
-    int slot_ = -1;  // where a signal's handler finds the new file's name
-    std::string pending_;
-};
-
-// Creates or replaces `path` with `bytes`, through a temporary file in the
-// same directory; throws Refusal when it cannot.
-void replace_file(const std::string& path, std::string_view bytes);
-// Throws the Refusal that replace_file gives for a name that is there but is
-// not a regular file (a directory, a FIFO, a device), so that a command can
-// refuse before it writes anything.
-void check_replaceable(const std::string& path);
 
 // Whether a name is taken in the current directory, the lookup without regard
 // to case as the reports do it; the name on disk in `found`.

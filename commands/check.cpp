@@ -29,16 +29,21 @@ std::string usage_text() {
            "file and record number, what a report would silently misread: a length that is\n"
            "not whole records, fields that do not read as numbers or read only in part\n"
            "(12x4.5 reads as 12), account numbers outside 1-1000 or naming an account with\n"
-           "no type letter, type letters outside A L C I E H S T G, stored balances and\n"
-           "amounts with no 10-character text to the cent.\n" +
+           "no type letter (once an account), type letters outside A L C I E H S T G,\n"
+           "stored balances and amounts with no 10-character text to the cent or below\n"
+           "the cent, and records whose date begins with a space but that\n"
+           "hold a transaction (a report passes them over).\n" +
            options_help(check_options) +
            "\n"
            "The list goes to the standard error, a summary to the standard output. Exit\n"
-           "status: 0 nothing found, 1 problems found (or the books cannot be read),\n"
-           "2 usage error.\n";
+           "status: 0 nothing found, 1 problems found (or the books cannot be read, or\n"
+           "standard output failed), 2 usage error, or standard output or error is one of\n"
+           "the books.\n";
 }
 
 int run_check(const std::string& ledger) {
+    if (const auto refused = refuse_standard_streams("check", files_read({ledger + ".ACC", ledger + ".TRN"})))
+        return *refused;
     const books::LedgerReader books(ledger);
     const std::vector<books::Finding> findings = books::check_ledger(books);
     for (const books::Finding& f : findings) std::fprintf(stderr, "quorvel check: %s\n", f.text().c_str());

@@ -6,6 +6,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/output_file.h"
 
 #include "commands/options.h"
 
@@ -15,9 +18,24 @@ namespace commands {
 // 11-11), or nothing when it will do.
 std::optional<std::string> ledger_option_problem(const std::string& value);
 
+// The status of an output refused because it would write a file the command
+// reads (or a ledger), as of a usage error: nothing was done.
+inline constexpr int exit_output_refused = 2;
+
+// The files a command reads and must never write: every account and
+// transaction file of the current directory, and the files named (those
+// that are there).
+std::vector<platform::ProtectedFile> files_read(const std::vector<std::string>& names);
+
+// When standard output or standard error is one of `files` (quorvel export
+// >> 11-11.ACC): tells so where it may be told (never into the file itself)
+// and returns exit_output_refused; nothing when both are safe.
+std::optional<int> refuse_standard_streams(const char* command, const std::vector<platform::ProtectedFile>& files);
+
 // Runs BODY and returns its status. A refused input (books::Refusal) or a
 // failure (platform::Failure, named with its file and the system's reason)
-// is told on standard error as "quorvel NAME: ..." and gives refused_status.
+// is told on standard error as "quorvel NAME: ..." and gives refused_status;
+// an output refused (platform::OutputRefusal) gives exit_output_refused.
 int run_telling_refusals(const char* command, int refused_status, const std::function<int()>& body);
 
 }  // namespace commands

@@ -1,6 +1,7 @@
 // quorvel export: the month's ledger files out as a journal.
 #include "commands/export.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -19,12 +20,14 @@
 #include "books/text_files.h"
 #include "commands/command_line.h"
 #include "commands/options.h"
+#include "platform/output_file.h"
 
 namespace commands {
 namespace {
 
 constexpr int exit_done = 0;
 constexpr int exit_refused = 1;
+constexpr int location_export_output = 870;
 
 constexpr Option export_options[] = {
     {'l', "ledger", "MM-YY", "the books"},
@@ -48,7 +51,9 @@ std::string usage_text() {
            "Over all dates the journal's balances are a report's year-to-date figures, from\n"
            "the month's first day its month figures, for every account of type A, L, C, I\n"
            "and E (ledger-cli shows L, C and I with the sign turned). Accounts of the other\n"
-           "type letters are named in a warning. Exit status: 0 done, 1 refused, 2 usage error.\n";
+           "type letters are named in a warning. No output (-o, standard output or error)\n"
+           "may be a file read or any book of the directory. Exit status: 0 done, 1 refused\n"
+           "or standard output failed, 2 usage error or an output refused.\n";
 }
 
 struct ExportOptions {
@@ -125,17 +130,15 @@ private:
     std::exception_ptr error_;
 };
 
-// True when `output` is one of the ledger's own files, which are never written.
-bool is_ledger_file(const std::string& output, const books::LedgerReader& books) {
-    std::string found;
-    if (!books::name_taken(output, found)) return false;
-    return found == books.account_file() || found == books.transaction_file();
-}
-
 int run_export(const ExportOptions& options) {
+    // Nothing is read or written while an output would reach what is read.
+    const std::vector<platform::ProtectedFile> read =
+        files_read({options.ledger + ".ACC", options.ledger + ".TRN", options.accounts});
+    if (const auto refused = refuse_standard_streams("export", read)) return *refused;
+    const bool to_standard_output = options.output.empty() || options.output == "-";
+    std::optional<platform::OutputFile> out;
+    if (!to_standard_output) out.emplace(options.output, read, location_export_output);
     const books::LedgerReader books(options.ledger);
-    if (!options.output.empty() && is_ledger_file(options.output, books))
-        throw books::Refusal(options.output, 0, "is the books themselves; they are never written");
     std::vector<std::string> warnings;
     std::map<int, std::string> journal_names;
     if (!options.accounts.empty()) {
@@ -150,30 +153,35 @@ int run_export(const ExportOptions& options) {
                                    "; exported under its printed name");
         }
     }
-    const bool to_stdout = options.output.empty() || options.output == "-";
-    std::optional<books::ReplacementFile> file;
-    if (!to_stdout) file.emplace(options.output);
     // The journal goes out as it is written, a piece at a time.
+    const auto standard_output_failed = [] {
+        const int error = errno != 0 ? errno : EIO;
+        platform::fail_on_file(platform::error_from_errno(error), location_export_output, error, "write",
+                               "standard output");
+    };
     Pieces pieces([&](std::string_view bytes) {
-        if (file) {
-            file->write(bytes);
-        } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-            throw books::Refusal("standard output", 0, "cannot be written");
-        }
+        if (out) out->write(bytes);
+        else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) standard_output_failed();
     });
     std::ostream journal(&pieces);
     journal.exceptions(std::ios::badbit);
     try {
-        books::write_journal(books, *options.month, journal, warnings, journal_names);
-        journal.flush();
-    } catch (const std::ios::failure&) {
+        try {
+            books::write_journal(books, *options.month, journal, warnings, journal_names);
+            journal.flush();
+        } catch (const std::ios::failure&) {
+            pieces.rethrow();
+            throw;
+        }
         pieces.rethrow();
+        if (!out && std::fflush(stdout) != 0) standard_output_failed();
+    } catch (const platform::Failure& failure) {
+        // A reader that has gone (export | head) ends the export quietly.
+        if (!out && failure.system_error == EPIPE) return exit_refused;
         throw;
     }
-    pieces.rethrow();
     for (const std::string& warning : warnings) std::fprintf(stderr, "quorvel export: warning: %s\n", warning.c_str());
-    if (file) file->commit();
-    else if (std::fflush(stdout) != 0) throw books::Refusal("standard output", 0, "cannot be written");
+    if (out) out->commit();
     return exit_done;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,14 @@
 #include "books/text_files.h"
 #include "commands/command_line.h"
 #include "commands/options.h"
+#include "platform/output_file.h"
 
 namespace commands {
 namespace {
 
 constexpr int exit_done = 0;
 constexpr int exit_refused = 1;
+constexpr int location_import_output = 871;
 
 constexpr Option import_options[] = {
     {'m', "month", "YYYY-MM",
@@ -51,8 +54,10 @@ std::string usage_text() {
            "New accounts take their type letter from their top level (Assets A, Liabilities L,\n"
            "Equity or Capital C, Income or Revenue I, Expenses E) and their name from their\n"
            "last part, in capitals. In a report, mode M then gives the month's movement and\n"
-           "mode Y the year to date. Exit status: 0 done, 1 refused (the message names the\n"
-           "file and line), 2 usage error.\n";
+           "mode Y the year to date. The new books and accounts file are put in place\n"
+           "together at the end, or none of them. Exit status: 0 done, 1 refused (the\n"
+           "message names the file and line), 2 usage error or an output refused (one that\n"
+           "is the journal or another month's books).\n";
 }
 
 struct ImportOptions {
@@ -101,7 +106,24 @@ std::optional<std::string> parse_options(int argc, char** argv, ImportOptions& o
     return std::nullopt;
 }
 
+// The new books and chart are written whole under names of their own and put
+// in place together at the end; until then the old ones stay as they were.
 int run_import(const ImportOptions& options) {
+    std::vector<platform::ProtectedFile> journal_file;
+    platform::protect_by_name(journal_file, options.file);
+    std::vector<platform::ProtectedFile> ledgers;
+    platform::protect_ledgers(ledgers);
+    std::vector<platform::ProtectedFile> read = files_read({options.file, options.accounts});
+    if (const auto refused = refuse_standard_streams("import", read)) return *refused;
+    // The chart is read and written back: never the journal or any month's books.
+    std::vector<platform::ProtectedFile> not_the_chart = journal_file;
+    not_the_chart.insert(not_the_chart.end(), ledgers.begin(), ledgers.end());
+    {
+        std::string found;
+        platform::check_output_name(books::name_taken(options.accounts, found) ? found : options.accounts,
+                                    not_the_chart, location_import_output);
+    }
+
     books::MonthBuilder builder({*options.month, options.year_start});
     std::vector<std::string> notes;
     if (ends_with_csv(options.file)) {
@@ -130,30 +152,64 @@ int run_import(const ImportOptions& options) {
         if (!options.force) throw books::Refusal(found, 0, "exists; --force replaces it");
         *name = found;
     }
-    for (const std::string* name : {&accounts_path, &account_file, &transaction_file}) books::check_replaceable(*name);
-    // The records go to their new file as they are made; nothing replaces
-    // the old books until all of them are made and checked.
-    books::ReplacementFile transactions(transaction_file);
+    for (const std::string* book : {&account_file, &transaction_file})
+        if (books::lower_ascii(*book) == books::lower_ascii(accounts_path))
+            throw platform::OutputRefusal(platform::error::permission_denied, location_import_output, accounts_path,
+                                          "it is the name of the books " + *book);
+
+    // The books made here may replace the books of that name, and nothing
+    // else that is read: not the journal, the chart or another month's books.
+    std::vector<platform::ProtectedFile> not_the_books = journal_file;
+    platform::protect_by_name(not_the_books, accounts_path);
+    for (const platform::ProtectedFile& ledger : ledgers) {
+        const bool own = platform::regular_file_identity(account_file) == ledger.identity ||
+                         platform::regular_file_identity(transaction_file) == ledger.identity;
+        if (!own) not_the_books.push_back(ledger);
+    }
+    std::optional<platform::OutputFile> chart_out;
+    if (chart.accounts != known) chart_out.emplace(accounts_path, not_the_chart, location_import_output);
+    platform::OutputFile account_out(account_file, not_the_books, location_import_output);
+    platform::OutputFile transaction_out(transaction_file, not_the_books, location_import_output);
+    std::vector<platform::OutputFile*> outputs = {&account_out, &transaction_out};
+    if (chart_out) outputs.insert(outputs.begin(), &*chart_out);
+
+    // The records go to their new file as they are made; nothing replaces the
+    // old books until all of them are made, checked and on the disk.
     std::size_t transaction_records = 0;
-    std::vector<std::string> warnings;
-    const std::vector<engine::AccountRecord> accounts = builder.finish(
-        chart,
-        [&](const engine::TransactionRecord& r) {
-            transactions.write(engine::transaction_record_bytes(r));
-            ++transaction_records;
-        },
-        warnings);
-    replaced += builder.replaced_characters();
-    for (const std::string& note : notes) std::fprintf(stderr, "quorvel import: %s\n", note.c_str());
-    for (const std::string& warning : warnings)
-        std::fprintf(stderr, "quorvel import: warning: %s: %s\n", options.file.c_str(), warning.c_str());
-    books::MonthBooks month_books;
-    month_books.accounts = accounts;
-    // The accounts file first: should the books then fail to be written, it
-    // only holds numbers that the next import gives out the same way.
-    if (chart.accounts != known) books::replace_file(accounts_path, books::accounts_file_text(chart.accounts));
-    books::replace_file(account_file, books::account_file_bytes(month_books));
-    transactions.commit();
+    std::vector<engine::AccountRecord> accounts;
+    const auto unchanged = [&outputs](const std::string& message) {
+        std::string placed;
+        for (const platform::OutputFile* output : outputs)
+            if (output->placed()) placed += (placed.empty() ? "" : ", ") + output->path();
+        std::fprintf(stderr, "quorvel import: %s; %s\n", message.c_str(),
+                     placed.empty() ? "nothing was changed" : ("only " + placed + " replaced").c_str());
+    };
+    try {
+        std::vector<std::string> warnings;
+        accounts = builder.finish(
+            chart,
+            [&](const engine::TransactionRecord& r) {
+                transaction_out.write(engine::transaction_record_bytes(r));
+                ++transaction_records;
+            },
+            warnings);
+        replaced += builder.replaced_characters();
+        for (const std::string& note : notes) std::fprintf(stderr, "quorvel import: %s\n", note.c_str());
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "quorvel import: warning: %s: %s\n", options.file.c_str(), warning.c_str());
+        books::MonthBooks month_books;
+        month_books.accounts = accounts;
+        if (chart_out) chart_out->write(books::accounts_file_text(chart.accounts));
+        account_out.write(books::account_file_bytes(month_books));
+        platform::put_in_place_together(outputs);
+    } catch (const books::Refusal& refusal) {
+        // An error in the input found late.
+        unchanged(refusal.what());
+        return exit_refused;
+    } catch (const platform::Failure& failure) {
+        unchanged(platform::failure_message(failure));
+        return dynamic_cast<const platform::OutputRefusal*>(&failure) != nullptr ? exit_output_refused : exit_refused;
+    }
     std::printf("%s: %zu account records; %s: %zu transaction records of %s; %s: %zu accounts", account_file.c_str(),
                 accounts.size(), transaction_file.c_str(), transaction_records, books::iso_text(*options.month).c_str(),
                 accounts_path.c_str(), chart.accounts.size());

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "commands/check.h"
 #include "commands/export.h"
@@ -17,7 +18,9 @@
 #include "commands/render.h"
 #include "commands/run.h"
 #include "commands/sample.h"
+#include "platform/command_ending.h"
 #include "platform/installed_files.h"
+#include "platform/output_file.h"
 #include "shell/shell.h"
 #include "terminal/terminal.h"
 
@@ -31,15 +34,16 @@ struct Subcommand {
     const char* name;
     const char* summary;
     int (*entry)(int argc, char** argv);
+    int failure_status;  // when memory runs out or standard output fails
 };
 
 constexpr Subcommand subcommands[] = {
-    {"run", "run one report without menus", commands::run_batch},
-    {"render", "lay out a printout as PDF or text", commands::render_command},
-    {"import", "make a month's books from a journal or CSV file", commands::import_command},
-    {"export", "write a month's books as a journal", commands::export_command},
-    {"check", "list what a report would misread in the books", commands::check_command},
-    {"sample", "make a folder of sample books and reports to try", commands::sample_command},
+    {"run", "run one report without menus", commands::run_batch, 4},
+    {"render", "lay out a printout as PDF or text", commands::render_command, 1},
+    {"import", "make a month's books from a journal or CSV file", commands::import_command, 1},
+    {"export", "write a month's books as a journal", commands::export_command, 1},
+    {"check", "list what a report would misread in the books", commands::check_command, 1},
+    {"sample", "make a folder of sample books and reports to try", commands::sample_command, 1},
 };
 
 void print_usage(std::FILE* out) {
@@ -81,6 +85,13 @@ int interactive_program() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("quorvel: needs a terminal; to run a report without one, use 'quorvel run' (see --help)\n",
                    stderr);
+        return 2;
+    }
+    // Whatever the program says on standard error never goes into the books.
+    std::vector<platform::ProtectedFile> ledgers;
+    platform::protect_ledgers(ledgers);
+    if (const auto problem = platform::standard_streams_problem(ledgers)) {
+        std::fprintf(stdout, "quorvel: %s; nothing was done\n", problem->c_str());
         return 2;
     }
     try {
@@ -128,6 +139,8 @@ int main(int argc, char** argv) {
     }
     if (first >= argc) return interactive_program();
     for (const Subcommand& sub : subcommands)
-        if (std::strcmp(argv[first], sub.name) == 0) return sub.entry(argc - first, argv + first);
+        if (std::strcmp(argv[first], sub.name) == 0)
+            return platform::run_command(sub.name, sub.failure_status,
+                                         [&] { return sub.entry(argc - first, argv + first); });
     return usage_error(std::string("unknown command '") + argv[first] + "'");
 }

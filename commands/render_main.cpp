@@ -1,5 +1,8 @@
 // quorvel-render: the PDF and text layout of printouts, run by quorvel render
 // and quorvel run --pdf.
 #include "commands/render_program.h"
+#include "platform/command_ending.h"
 
-int main(int argc, char** argv) { return commands::render_program(argc, argv); }
+int main(int argc, char** argv) {
+    return platform::run_command("render", 1, [&] { return commands::render_program(argc, argv); });
+}

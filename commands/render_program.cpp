@@ -2,6 +2,8 @@
 // would print it, as PDF or as UTF-8 text.
 #include "commands/render_program.h"
 
+#include <stdio_ext.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -9,6 +11,7 @@
 #include <string_view>
 
 #include "commands/options.h"
+#include "platform/output_file.h"
 #include "render/pdf_pages.h"
 #include "render/render_file.h"
 
@@ -36,7 +39,7 @@ std::string usage_text() {
            options_help(render_options) +
            "FILE.PRN - reads standard input; -- ends the options.\n"
            "Exit status: 0 done; 1 the output cannot be written; 2 usage error, an input\n"
-           "that cannot be read, or an output that is the input itself.\n";
+           "that cannot be read, or an output that is the input itself or a book.\n";
 }
 
 int usage_error(const std::string& message) { return commands::usage_error("render", message); }
@@ -108,13 +111,28 @@ int render_program(int argc, char** argv) {
             std::fprintf(stderr, "quorvel render: the font %s is not installed (Debian package fonts-dejavu-core)\n",
                          render::printout_font_family);
             return exit_output_failed;
+        case render::location::read_font:
+            std::fprintf(stderr, "quorvel render: cannot read the font %s: %s\n", failure.file.c_str(),
+                         failure.system_error != 0 ? reason : failure.reason.c_str());
+            return exit_output_failed;
         case render::location::open_output:
             std::fprintf(stderr, "quorvel render: cannot open %s: %s\n", out.c_str(), reason);
             return exit_output_failed;
         default:
             std::fprintf(stderr, "quorvel render: cannot write %s: %s\n", out.c_str(), reason);
+            // Told once: what standard output still holds is dropped.
+            if (output == "-") {
+                __fpurge(stdout);
+                std::clearerr(stdout);
+            }
             return exit_output_failed;
         }
+    } catch (const platform::Failure& failure) {
+        // The output refused (a ledger, a link to nothing) or not put in place.
+        const std::string why = failure.system_error != 0 ? std::strerror(failure.system_error) : failure.reason;
+        std::fprintf(stderr, "quorvel render: cannot %s %s: %s\n", failure.operation.c_str(), failure.file.c_str(),
+                     why.c_str());
+        return dynamic_cast<const platform::OutputRefusal*>(&failure) != nullptr ? exit_usage : exit_output_failed;
     } catch (const std::bad_alloc&) {
         std::fputs("quorvel render: out of memory\n", stderr);
         return exit_output_failed;

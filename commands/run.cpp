@@ -27,6 +27,7 @@
 #include "engine/report_run.h"
 #include "platform/directory.h"
 #include "platform/failure.h"
+#include "platform/output_file.h"
 #include "platform/printer_device.h"
 #include "commands/render.h"
 #include "screen/console.h"
@@ -310,26 +311,21 @@ bool same_file(const std::string& a, const std::string& b) {
 // A message when an output of the run would write a file that the run reads.
 std::optional<std::string> output_problem(const std::string& what, const std::string& path,
                                           const std::vector<platform::ProtectedFile>& files) {
-    if (const platform::ProtectedFile* file = platform::find_protected(files, platform::regular_file_identity(path)))
-        return what + " " + path + " is the same file as " + file->name + ", which is never written";
-    return std::nullopt;
+    try {
+        platform::check_output_name(path, files, location_input_test);
+        return std::nullopt;
+    } catch (const platform::Failure& refusal) {
+        return what + " " + path + ": " + refusal.reason;
+    }
 }
 
 // What stops the run before anything is emptied or written: the printer file
 // or the PDF reaching a file the run reads, the PDF reaching the printer file
 // it is made from, or a PDF that is a pipe or a directory (the layout would
-// wait on a pipe for ever).
-std::optional<std::string> outputs_problem(const BatchOptions& options, const engine::ReportState& state,
+// wait on a pipe for ever). Standard output and error are checked before.
+std::optional<std::string> outputs_problem(const BatchOptions& options, const std::vector<platform::ProtectedFile>& files,
                                            const std::string& printer_path) {
-    const std::vector<platform::ProtectedFile> files = engine::protected_files(state);
-    if (options.printer_to_stdout()) {
-        // The printout goes to whatever standard output is: never into the books.
-        if (const platform::ProtectedFile* file =
-                platform::find_protected(files, platform::regular_file_identity(STDOUT_FILENO)))
-            return "--printer - writes standard output, which is the same file as " + file->name +
-                   ", which is never written";
-        return std::nullopt;  // --pdf is refused with - already
-    }
+    if (options.printer_to_stdout()) return std::nullopt;  // --pdf is refused with - already
     if (auto problem = output_problem(options.printer ? "--printer" : "the printer file", printer_path, files))
         return problem;
     if (!options.pdf) return std::nullopt;
@@ -389,21 +385,21 @@ int batch_run(int argc, char** argv) {
         std::fputs(usage_text().c_str(), stdout);
         return exit_finished;
     }
-    // A closed pipe or the file-size limit makes a write fail instead of
-    // ending the program; the failure is reported like any other.
-    platform::ignore_write_signals();
     const std::string account_file = options.ledger + ".ACC";
-    if (const auto problem = input_problem("account file", account_file)) return refused(*problem);
     const std::string report_file = complete_report_name(options.report);
-    if (const auto problem = input_problem("report file", report_file)) return refused(*problem);
-
-    const std::string printer_path = options.printer.value_or(platform::printer_destination());
-    std::int64_t printout_start = 0;
     engine::ReportState state;
     state.ledger_name = options.ledger;
     state.report_file_name = report_file;
     state.mode = options.mode;
-    if (const auto problem = outputs_problem(options, state, printer_path)) return refused(*problem);
+    // Nothing is said, read or written while standard output or error is a file the run reads.
+    const std::vector<platform::ProtectedFile> read = engine::protected_files(state);
+    if (const auto refusal = refuse_standard_streams("run", read)) return *refusal;
+    if (const auto problem = input_problem("account file", account_file)) return refused(*problem);
+    if (const auto problem = input_problem("report file", report_file)) return refused(*problem);
+
+    const std::string printer_path = options.printer.value_or(platform::printer_destination());
+    std::int64_t printout_start = 0;
+    if (const auto problem = outputs_problem(options, read, printer_path)) return refused(*problem);
     int status = exit_status_of(
         [&] {
             if (options.printer && !options.printer_to_stdout()) empty_printer_file(printer_path, state);

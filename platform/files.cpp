@@ -367,6 +367,37 @@ int open_regular_input(const std::string& name, int location) {
     return open_regular(disk_name(name), O_RDONLY, location);
 }
 
+std::string read_regular_file(const std::string& name, std::int64_t limit, int location) {
+    const int fd = open_regular_input(name, location);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const auto too_large = [&] {
+        fail_on_file(error::bad_file_name, location, 0, "read", name,
+                     "larger than " + std::to_string(limit >> 20) + " MiB");
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) fail_errno(location, "read", name);
+    if (info.st_size > limit) too_large();
+    std::string text;
+    text.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t have = 0;
+    for (;;) {
+        if (have == text.size()) {
+            if (static_cast<std::int64_t>(text.size()) >= limit) too_large();
+            text.resize(text.size() + 65536);
+        }
+        const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail_errno(location, "read", name);
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    text.resize(have);
+    return text;
+}
+
 void test_open_for_reading(const std::string& name, int location) {
     ::close(open_regular_input(name, location));
 }

@@ -132,6 +132,13 @@ private:
 // applies the same test.
 int open_regular_input(const std::string& name, int location);
 
+// The whole of an existing regular file, opened as open_regular_input opens
+// it and read to its end (which may move while it is read). A failure names
+// the file: the opening's, a read's ("read", with errno), or one of our own
+// when the file holds more than `limit` bytes ("read", bad file name, the
+// reason "larger than N MiB").
+std::string read_regular_file(const std::string& name, std::int64_t limit, int location);
+
 // Tests whether a file can be opened for reading, as the dialog's existence
 // tests do: throws the failure of the opening, returns when it opened.
 void test_open_for_reading(const std::string& name, int location);

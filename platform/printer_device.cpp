@@ -5,28 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/failure.h"
 
 namespace platform {
-
-void ignore_write_signals() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::signal(SIGPIPE, SIG_IGN);
-        std::signal(SIGXFSZ, SIG_IGN);
-    });
-}
-
-const ProtectedFile* find_protected(const std::vector<ProtectedFile>& files, const std::optional<FileIdentity>& identity) {
-    if (!identity) return nullptr;
-    for (const ProtectedFile& file : files)
-        if (file.identity == *identity) return &file;
-    return nullptr;
-}
 
 int open_output(const std::string& path, bool empty, const ProtectedFiles& protected_files, int location) {
     const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;

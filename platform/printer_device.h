@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/output_file.h"
 
 namespace platform {
 
@@ -37,22 +38,6 @@ public:
     // destination open lets it go, so the next send opens it afresh.
     virtual void start_printout() {}
 };
-
-// A file that output must never write, and its name for messages.
-struct ProtectedFile {
-    std::string name;
-    FileIdentity identity;
-};
-// The protected files as they are now; asked for at every opening.
-using ProtectedFiles = std::function<std::vector<ProtectedFile>()>;
-
-// The protected file that `identity` is, or null.
-const ProtectedFile* find_protected(const std::vector<ProtectedFile>& files, const std::optional<FileIdentity>& identity);
-
-// Ignores the signals that stand for a failed write, SIGPIPE (a reader that has
-// gone) and SIGXFSZ (the file-size limit), so the write fails with EPIPE or
-// EFBIG and the program reports it instead of dying.
-void ignore_write_signals();
 
 // Opens an output destination for writing without blocking (a pipe no one
 // reads fails at once with ENXIO; writes then block as usual), creating a

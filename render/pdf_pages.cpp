@@ -1,6 +1,7 @@
 #include "render/pdf_pages.h"
 
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/files.h"
 #include "render/font_subset.h"
 #include "render/render_file.h"
 #include "values/cp437.h"
@@ -86,6 +88,37 @@ std::string number(double value) {
     return out == "-0" ? "0" : out;
 }
 
+}  // namespace
+
+// The font file that fontconfig named: an input like any other, so it is
+// opened without waiting and must be a regular file (a FIFO put there would
+// hang the rendering), and one that cannot be read is told as such.
+namespace {
+
+[[noreturn]] void font_unreadable(const std::string& path, int errno_value, const char* reason = "") {
+    RenderFailure failure(errno_value, location::read_font);
+    failure.file = path;
+    failure.reason = reason;
+    throw failure;
+}
+
+}  // namespace
+
+std::string read_font_file(const std::string& path) {
+    constexpr std::int64_t most_bytes = std::int64_t{64} << 20;
+    std::string bytes;
+    try {
+        bytes = platform::read_regular_file(path, most_bytes, location::read_font);
+    } catch (const platform::Failure& failure) {
+        if (failure.system_error != 0) font_unreadable(path, failure.system_error);
+        font_unreadable(path, 0, failure.operation == "read" ? "larger than any font" : "not a regular file");
+    }
+    if (bytes.empty()) font_unreadable(path, 0, "an empty file");
+    return bytes;
+}
+
+namespace {
+
 // DejaVu Sans Mono's file through fontconfig. A substitute would have other
 // widths and lack the box glyphs, so anything else is a missing font.
 std::string find_printout_font() {
@@ -102,14 +135,10 @@ std::string find_printout_font() {
                        std::strcmp(reinterpret_cast<const char*>(family), printout_font_family) == 0 &&
                        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
                        (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch || index == 0);
-    std::string bytes;
-    if (found) {
-        std::ifstream in(reinterpret_cast<const char*>(file), std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string path = found ? reinterpret_cast<const char*>(file) : "";
     if (match != nullptr) FcPatternDestroy(match);
-    if (bytes.empty()) throw RenderFailure(ENOENT, location::find_font);
-    return bytes;
+    if (path.empty()) throw RenderFailure(ENOENT, location::find_font);
+    return read_font_file(path);
 }
 
 // The code points of UTF-8 text, or nothing when it is not UTF-8.

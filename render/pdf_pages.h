@@ -23,6 +23,12 @@ class TrueTypeFont;
 
 inline constexpr char printout_font_family[] = "DejaVu Sans Mono";
 
+// The bytes of the font file at `path`, which fontconfig named: opened without
+// waiting and only as a regular file, so a FIFO there cannot hang the
+// rendering. Throws RenderFailure (read_font, with the file named) when it
+// cannot be read, is not a regular file, is empty or is larger than any font.
+std::string read_font_file(const std::string& path);
+
 // The paper of the PDF's pages. Letter is the printer's own sheet. A4 is
 // narrower and taller: it keeps the 66 lines of a sheet and the 8-inch line,
 // both centred on the page.

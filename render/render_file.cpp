@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "render/page_text.h"
 #include "render/printer_model.h"
 
@@ -47,17 +49,24 @@ int open_input(const std::string& path) {
     return fd;
 }
 
-// The open files of one rendering. The output is opened without emptying it,
-// compared with the input, and only then emptied, so a printout is never
-// written over itself, whatever name or link reaches it. A FIFO that nobody
-// reads is refused at once instead of blocking in open.
+std::string title_of(const std::string& prn_path) {
+    return is_standard_stream(prn_path) ? "standard input" : std::filesystem::path(prn_path).filename().string();
+}
+
+// The open files of one rendering. The output is compared with the input
+// before anything is written, so a printout is never written over itself,
+// whatever name or link reaches it; nor is any ledger file of the current
+// directory. A named regular output is written to a new file and renamed over
+// the old one only when the rendering is whole, so a failed rendering leaves
+// what was there; a device or a FIFO is written in place, and a FIFO that
+// nobody reads is refused at once instead of blocking in open.
 class Files {
 public:
     Files(const std::string& input_path, const std::string& output_path)
-        : output_path_(output_path), input_(open_input(input_path)) {
+        : input_path_(input_path), output_path_(output_path), input_(open_input(input_path)) {
         try {
             open_output();
-        } catch (const RenderFailure&) {
+        } catch (...) {
             close_input();
             throw;
         }
@@ -72,54 +81,64 @@ public:
     int input() const { return input_; }
     std::FILE* output() const { return output_; }
 
-    // Closes (or, for standard output, flushes) the output, reporting what that found.
+    // Closes (or, for standard output, flushes) the output, reporting what
+    // that found, and puts a new file in place.
     void close_output() {
         std::FILE* file = output_;
         output_ = nullptr;
         if ((file == stdout ? std::fflush(file) : std::fclose(file)) != 0)
             throw RenderFailure(errno, location::write_output);
+        if (named_) named_->commit();
     }
 
-    // After a failure: only a regular file is removed, as the output may be a
-    // device or a pipe.
+    // After a failure: the new file is taken away; the old one, a device or a
+    // pipe stays as it was.
     void remove_unfinished() {
         if (output_ != nullptr && output_ != stdout) std::fclose(output_);
         output_ = nullptr;
-        if (is_standard_stream(output_path_)) return;
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(output_path_, ignored)) std::filesystem::remove(output_path_, ignored);
+        named_.reset();
     }
 
 private:
     void open_output() {
-        const bool standard = is_standard_stream(output_path_);
-        const int fd =
-            standard ? STDOUT_FILENO : ::open(output_path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-        if (fd < 0) throw RenderFailure(errno, location::open_output);
-        const auto fail = [&](int reason, int location) {
-            if (!standard) ::close(fd);
-            throw RenderFailure(reason, location);
-        };
         struct stat in {}, out {};
-        if (::fstat(input_, &in) != 0 || ::fstat(fd, &out) != 0) fail(errno, location::open_output);
+        if (::fstat(input_, &in) != 0) throw RenderFailure(errno, location::open_output);
+        const bool standard = is_standard_stream(output_path_);
+        const bool exists = standard ? ::fstat(STDOUT_FILENO, &out) == 0 : ::stat(output_path_.c_str(), &out) == 0;
         // The same terminal may be both; anything else that is both is the input itself.
-        if (in.st_dev == out.st_dev && in.st_ino == out.st_ino && !S_ISCHR(out.st_mode)) fail(0, location::same_file);
+        if (exists && in.st_dev == out.st_dev && in.st_ino == out.st_ino && !S_ISCHR(out.st_mode))
+            throw RenderFailure(0, location::same_file);
+        std::vector<platform::ProtectedFile> read;
+        platform::protect_ledgers(read);
         if (standard) {
+            if (const auto problem = platform::standard_streams_problem(read))
+                throw platform::OutputRefusal(platform::error::permission_denied, location::open_output,
+                                              "standard output", *problem);
             output_ = stdout;
             return;
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        if (S_ISREG(out.st_mode) && ::ftruncate(fd, 0) != 0) fail(errno, location::open_output);
-        output_ = ::fdopen(fd, "wb");
-        if (output_ == nullptr) fail(errno, location::open_output);
+        if (S_ISREG(in.st_mode))
+            read.push_back({input_path_,
+                            {static_cast<std::uint64_t>(in.st_dev), static_cast<std::uint64_t>(in.st_ino)}});
+        named_.emplace(output_path_, read, location::open_output, platform::OutputFile::Kind::file_or_device);
+        const int fd = ::dup(named_->descriptor());
+        if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        output_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (output_ == nullptr) {
+            const int saved = errno;
+            if (fd >= 0) ::close(fd);
+            throw RenderFailure(saved, location::open_output);
+        }
     }
     void close_input() {
         if (input_ != STDIN_FILENO && input_ >= 0) ::close(input_);
         input_ = -1;
     }
 
+    std::string input_path_;
     std::string output_path_;
     int input_ = -1;
+    std::optional<platform::OutputFile> named_;
     std::FILE* output_ = nullptr;
 };
 
@@ -137,10 +156,6 @@ void print_input(int fd, PrinterModel& printer) {
         printer.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
     }
     printer.finish();
-}
-
-std::string title_of(const std::string& prn_path) {
-    return is_standard_stream(prn_path) ? "standard input" : std::filesystem::path(prn_path).filename().string();
 }
 
 }  // namespace

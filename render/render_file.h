@@ -21,6 +21,7 @@ inline constexpr int find_font = 882;      // DejaVu Sans Mono is not installed
 inline constexpr int open_printout = 883;  // opening the printer byte stream
 inline constexpr int open_output = 884;    // creating the PDF or the text file
 inline constexpr int same_file = 885;      // the output is the input itself
+inline constexpr int read_font = 887;      // the font fontconfig names cannot be read
 }  // namespace location
 
 // A failure of a rendering: BASIC's error number and the step, as every

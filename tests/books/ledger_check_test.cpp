@@ -30,7 +30,17 @@ TEST(LedgerCheck, NamesWhatAReportMisreads) {
         std::vector<std::string> findings;
     } cases[] = {
         {"", "", {}},
-        {std::string(36, ' '), transaction(" 1-02-11", "xx", "-5", "abc"), {}},  // a free slot; an empty record
+        {std::string(36, ' '), std::string(53, ' '), {}},  // a free slot; an empty record
+        // A record that a report passes over as empty, though it holds a transaction.
+        {"", transaction(" 1-02-11", "xx", "-5", "abc"),
+         {"T.TRN record 2: the date ' 1-02-11' begins with a space: a report passes the record over as an empty slot, with its amount 'abc'"}},
+        // An account without a type letter is told once, however many records name it.
+        {std::string(36, ' '),
+         transaction("11-02-11", "    3", "    2", "1") + transaction("11-03-11", "    1", "    3", "1x") +
+             transaction("11-04-11", "    3", "   42", "1"),
+         {"T.TRN record 2: the debit account 3 has no type letter (named by 3 records from this one on)",
+          "T.TRN record 3: the amount '1x' reads only in part: a report reads 1.00",
+          "T.TRN record 4: the credit account 42 is beyond the account file's 3 records: it has no type letter"}},
         {"SHORT", "", {"T.ACC: its 77 bytes are not whole 36-byte records: record 3 is cut short",
                        "T.ACC record 3: the type letter is a space, none of A L C I E H S T G: debits and credits both subtract and the year to date leaves it out"}},
         {"", std::string(7, 'x'), {"T.TRN: its 60 bytes are not whole 53-byte records: record 2 is cut short"}},

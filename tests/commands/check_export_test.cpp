@@ -13,24 +13,36 @@ using namespace test_support;
 
 namespace {
 
-// The sample books are clean; a damaged record is named with its file and
-// record on stderr and gives status 1; usage errors status 2.
+// Clean books give status 0; a damaged record is named with its file and
+// record on stderr and gives status 1; usage errors status 2. The sample's
+// transaction file holds two records that every report passes over.
 TEST(CheckCommand, StatusesAndMessages) {
     TempDir dir;
     dir.copy_sample("11-11.ACC");
     dir.copy_sample("11-11.TRN");
     CommandRun run = quorvel(dir, "check --ledger 11-11");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "11-11.ACC: 43 account records, 11-11.TRN: 147 transaction records: 2 problems\n");
+    EXPECT_EQ(run.err,
+              "quorvel check: 11-11.TRN record 41: the date ' 1/09/11' begins with a space: a report passes the "
+              "record over as an empty slot, with its amount '256.33'\n"
+              "quorvel check: 11-11.TRN record 98: the date ' 1/19/11' begins with a space: a report passes the "
+              "record over as an empty slot, with its amount '210.22'\n");
+    dir.write("CLEAN.ACC", dir.read("11-11.ACC"));
+    dir.write("CLEAN.TRN", dir.read("11-11.TRN").substr(0, 40 * 53));
+    run = quorvel(dir, "check --ledger CLEAN");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "11-11.ACC: 43 account records, 11-11.TRN: 147 transaction records: nothing a report would misread\n");
+    EXPECT_EQ(run.out, "CLEAN.ACC: 43 account records, CLEAN.TRN: 40 transaction records: nothing a report would misread\n");
     EXPECT_EQ(run.err, "");
 
     dir.write("11-11.TRN", dir.read("11-11.TRN") + engine::transaction_record_bytes({"11-30-11", "    1", " 1500", "12x4.5", "X"}));
     run = quorvel(dir, "check --ledger 11-11");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "quorvel check: 11-11.TRN record 148: the credit account '1500' is not an account number 1-1000\n"
-              "quorvel check: 11-11.TRN record 148: the amount '12x4.5' reads only in part: a report reads 12.00\n");
-    EXPECT_EQ(run.out, "11-11.ACC: 43 account records, 11-11.TRN: 148 transaction records: 2 problems\n");
+    EXPECT_TRUE(run.err.ends_with(
+        "quorvel check: 11-11.TRN record 148: the credit account '1500' is not an account number 1-1000\n"
+        "quorvel check: 11-11.TRN record 148: the amount '12x4.5' reads only in part: a report reads 12.00\n"))
+        << run.err;
+    EXPECT_EQ(run.out, "11-11.ACC: 43 account records, 11-11.TRN: 148 transaction records: 4 problems\n");
 
     const struct {
         const char* arguments;
@@ -79,7 +91,8 @@ TEST(ExportCommand, OutputsAndRefusals) {
         int status;
         const char* message;
     } cases[] = {
-        {"export --ledger 11-11 -o 11-11.trn", 1, "quorvel export: 11-11.trn: is the books themselves; they are never written\n"},
+        {"export --ledger 11-11 -o 11-11.trn", 2,
+         "quorvel export: cannot write 11-11.trn: it is the same file as 11-11.TRN, which is only read; nothing was written"},
         {"export", 2, "quorvel export: --ledger MM-YY is required\n"},
         {"export --ledger BOOKS", 2, "quorvel export: 'BOOKS' names no month: give --month YYYY-MM\n"},
         {"export --ledger 11-11 --month 11-2011", 2, "quorvel export: --month is YYYY-MM, not '11-2011'\n"},
@@ -104,7 +117,8 @@ TEST(ExportCommand, OutputsAndRefusals) {
     ASSERT_EQ(mkfifo("PIPE", 0600), 0);  // never opened, so nothing waits on it
     run = quorvel(dir, "export --ledger 11-11 -o PIPE");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.substr(run.err.rfind("quorvel export: PIPE")), "quorvel export: PIPE: is not a regular file; not replaced\n");
+    EXPECT_NE(run.err.find("quorvel export: cannot write PIPE: not a regular file; not replaced;"), std::string::npos)
+        << run.err;
     EXPECT_EQ(dir.read("11-11.ACC"), acc);
     EXPECT_EQ(dir.read("11-11.TRN"), trn);
     run = quorvel(dir, "export --help");

@@ -84,12 +84,13 @@ TEST(ImportCommand, ExistingBooksAndRefusals) {
     ASSERT_EQ(mkdir("02-26.TRN", 0700), 0);
     run = quorvel(dir, "import books.journal --month 2026-02 --force");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quorvel import: 02-26.TRN: is not a regular file; not replaced\n");
+    EXPECT_TRUE(run.err.starts_with("quorvel import: cannot open 02-26.TRN: Is a directory;")) << run.err;
     EXPECT_FALSE(dir.exists("02-26.ACC"));  // refused before anything is written
 }
 
 // Each refused input: its message on stderr, naming the file and line, and
-// status 1; usage errors status 2; nothing written in either case.
+// status 1 (one found while the books are written says that nothing was
+// changed); usage errors status 2; nothing written in either case.
 TEST(ImportCommand, RefusedInputsAndUsage) {
     const struct {
         const char* file;
@@ -104,7 +105,7 @@ TEST(ImportCommand, RefusedInputsAndUsage) {
         {"a.journal", "2026-01-01 x\n    Cash:Drawer  $1\n    Assets:Cash\n", "--month 2026-01", 1,
          "quorvel import: a.journal:2: the account 'Cash:Drawer' has no type: its top level 'Cash' is none of Assets, Liabilities, Equity, Income, Expenses; give it a row in ACCOUNTS.csv or a type: tag\n"},
         {"a.journal", "2026-01-01 x\n    Assets:Cash  $10,000,000.01\n    Income:Sales\n", "--month 2026-01", 1,
-         "quorvel import: a.journal:1: the amount 10000000.01 has no 10-character text to the cent\n"},
+         "quorvel import: a.journal:1: the amount 10000000.01 has no 10-character text to the cent; nothing was changed\n"},
         {"a.journal", "; " + std::string(std::size_t{2} << 20, 'x') + "\n", "--month 2026-01", 1,
          "quorvel import: a.journal: has a line longer than 1 MiB: not a journal\n"},
         {"a.csv", "date,debit,credit,amount\n", "--month 2026-01", 1,

@@ -39,14 +39,14 @@ TEST(SampleCommand, CopiesEverySampleFile) {
     EXPECT_NE(dir.read("out.txt").find("cd one/two && quorvel"), std::string::npos) << dir.read("out.txt");
 }
 
-// A name already taken in the folder (a file, a dangling symlink) copies
-// nothing at all, and the user's file stays as it was; wrong arguments are
+// A name already taken in the folder (a file, under any capitals, or a
+// dangling symlink) copies nothing at all, and the user's file stays as it was; wrong arguments are
 // usage errors.
 TEST(SampleCommand, NeverOverwritesAndRefusesWrongArguments) {
     const struct {
         const char* name;
         bool symlink;
-    } taken[] = {{"11-11.ACC", false}, {"TRIAL.REP", true}};
+    } taken[] = {{"11-11.ACC", false}, {"11-11.acc", false}, {"TRIAL.REP", true}};
     for (const auto& t : taken) {
         TempDir dir;
         fs::create_directory("books");
@@ -57,7 +57,7 @@ TEST(SampleCommand, NeverOverwritesAndRefusesWrongArguments) {
             << dir.read("err.txt");
         EXPECT_EQ(std::distance(fs::directory_iterator("books"), fs::directory_iterator()), 1) << t.name;
         if (!t.symlink) {
-            EXPECT_EQ(dir.read("books/11-11.ACC"), "my own books");
+            EXPECT_EQ(dir.read(std::string("books/") + t.name), "my own books");
         }
     }
     TempDir dir;

@@ -110,7 +110,7 @@ TEST(BatchAttacks, TheBooksAreNeverWrittenAndNothingHangs) {
              fs::remove("11-11.TRN");
              link_to("11-11.TRN", "DANGLING.PRN");
          },
-         {"--report", "ATTACK", "--printer", "DANGLING.PRN"}, {}, run_time_failure, {bad_name}},
+         {"--report", "ATTACK", "--printer", "DANGLING.PRN"}, {}, refused, {"DANGLING.PRN", "a symbolic link to nothing"}},
         // A path through a file, not a folder: Path not found, as a missing folder is.
         {"--printer a path through the account file", [] {},
          {"--report", "ATTACK", "--printer", "11-11.ACC/x"}, {}, run_time_failure,

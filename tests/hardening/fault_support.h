@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,11 +26,50 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hardening {
 
 inline std::string quorvel_program() { return std::string(QUORVEL_BINARY_DIR) + "/quorvel"; }
+
+// A copy of the built programs (quorvel and quorvel-render) in a folder of
+// its own under the temporary directory, where nobody may run them: the
+// build tree may lie where nobody cannot reach (a checkout under /root).
+// Removed with the object.
+class ProgramCopy {
+public:
+    ProgramCopy() {
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::temp_directory_path() / "quorvel-program-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        folder_ = pattern;
+        std::error_code error;
+        fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec, error);
+        for (const char* name : {"quorvel", "quorvel-render"})
+            fs::copy_file(fs::path(QUORVEL_BINARY_DIR) / name, folder_ / name, error);
+    }
+    ~ProgramCopy() {
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+    std::string program() const { return (folder_ / "quorvel").string(); }
+
+private:
+    std::filesystem::path folder_;
+};
+
+// Says on standard error why the child could not become the program, then
+// ends it with `status` (126: could not drop to nobody; 127: could not run).
+[[noreturn]] inline void child_failed(const std::string& what, int status) {
+    const std::string message = "fault_support: " + what + ": " + std::strerror(errno) + "\n";
+    const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
+    (void)ignored;
+    _exit(status);
+}
 
 struct RunOptions {
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes fail with EFBIG
@@ -40,6 +80,10 @@ struct RunOptions {
     std::optional<std::string> stdout_path;
     bool close_stdout = false;
     bool stdout_reader_gone = false;
+    // Standard output or error appended to this file (>> FILE), not captured.
+    std::optional<std::string> stdout_append_path;
+    std::optional<std::string> stderr_append_path;
+    std::optional<rlim_t> memory_limit;  // RLIMIT_AS, in bytes
     int time_limit_seconds = 60;            // killed (and reported as SIGKILL) after this
     std::vector<std::string> environment;   // NAME=VALUE added to the child's environment
     // Run as nobody (65534) when the tests run as root, since root writes
@@ -62,6 +106,10 @@ struct RunResult {
 
 // Runs `quorvel` with `arguments` in the current directory and waits for it.
 inline RunResult run_program(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+    const bool drop_to_nobody = options.as_nobody && geteuid() == 0;
+    std::optional<ProgramCopy> copy;
+    if (drop_to_nobody) copy.emplace();
+    const std::string program = copy ? copy->program() : quorvel_program();
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
     const auto start = std::chrono::steady_clock::now();
@@ -94,21 +142,31 @@ inline RunResult run_program(const std::vector<std::string>& arguments, const Ru
             dup2(gone[1], STDOUT_FILENO);
             close(gone[1]);
         }
+        for (const auto& [path, fd] : {std::pair{options.stdout_append_path, STDOUT_FILENO},
+                                       std::pair{options.stderr_append_path, STDERR_FILENO}}) {
+            if (!path) continue;
+            const int appended = open(path->c_str(), O_WRONLY | O_APPEND);
+            if (appended < 0) child_failed("cannot open " + *path, 126);
+            dup2(appended, fd);
+            close(appended);
+        }
+        if (options.memory_limit) {
+            const rlimit limit{*options.memory_limit, *options.memory_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         if (options.close_stdout) close(STDOUT_FILENO);
         if (null_fd > STDERR_FILENO) close(null_fd);
         close(out_pipe[1]);
         close(err_pipe[1]);
         for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
-        if (options.as_nobody && geteuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
-        }
+        if (drop_to_nobody && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+            child_failed("cannot run as nobody", 126);
         std::vector<char*> argv;
-        const std::string program = quorvel_program();
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
-        _exit(127);
+        child_failed("cannot run " + program + (drop_to_nobody ? " as nobody" : ""), 127);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);

@@ -2,9 +2,12 @@
 #include "render/pdf_pages.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -236,6 +239,40 @@ TEST(PdfPages, PaperAndFit) {
                 EXPECT_GE(word.x_min, margin - 0.01) << what << " " << word.text;
                 EXPECT_LE(word.x_max, c.width - margin + 0.01) << what << " " << word.text;
             }
+        }
+    }
+}
+
+// The font file is an input like any other: a FIFO in its place is refused at
+// once instead of waiting for a writer, and what cannot be read says why,
+// with the file's name.
+TEST(PrintoutFont, AFontFileThatCannotBeReadSaysSo) {
+    test_support::TempDir dir;
+    ASSERT_EQ(::mkfifo("FIFO.ttf", 0600), 0);
+    std::filesystem::create_directory("FOLDER.ttf");
+    dir.write("EMPTY.ttf", "");
+    dir.write("FONT.ttf", "font bytes");
+    EXPECT_EQ(render::read_font_file((dir.path() / "FONT.ttf").string()), "font bytes");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"FIFO.ttf", "not a regular file"},
+        {"FOLDER.ttf", "not a regular file"},
+        {"EMPTY.ttf", "an empty file"},
+        {"MISSING.ttf", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir.path() / c.name).string();
+        try {
+            render::read_font_file(path);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const render::RenderFailure& failure) {
+            EXPECT_EQ(failure.error_location, render::location::read_font) << c.name;
+            EXPECT_EQ(failure.file, path);
+            EXPECT_EQ(failure.system_error != 0 ? std::string(std::strerror(failure.system_error)) : failure.reason,
+                      c.reason)
+                << c.name;
         }
     }
 }
