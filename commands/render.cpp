@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/installed_files.h"
 
 extern char** environ;
 
@@ -23,11 +23,7 @@ constexpr int location_render_program = 886;
 
 }  // namespace
 
-std::string render_program_path() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path{} : self.parent_path() / "quorvel-render").string();
-}
+std::string render_program_path() { return platform::helper_program("quorvel-render"); }
 
 int render_command(int argc, char** argv) {
     const std::string program = render_program_path();

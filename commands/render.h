@@ -1,8 +1,8 @@
 #pragma once
 // quorvel render: a printout laid out as pages, as PDF or as UTF-8 text.
-// The pages are made by a program of its own, quorvel-render, installed beside
-// quorvel: only a rendering loads the PDF libraries, so every other use of
-// quorvel starts without them.
+// The pages are made by a helper program of its own, quorvel-render, installed
+// in libexec/quorvel: only a rendering loads the PDF libraries, so every other
+// use of quorvel starts without them.
 
 #include <string>
 
@@ -17,7 +17,8 @@ int render_command(int argc, char** argv);
 // platform::Failure when it fails or cannot be run.
 void render_pdf_file(const std::string& prn_path, const std::string& pdf_path);
 
-// The path of quorvel-render: beside the running executable.
+// The path of quorvel-render: in the installed helpers' folder, or beside the
+// running executable in the build tree.
 std::string render_program_path();
 
 }  // namespace commands

@@ -38,6 +38,18 @@ std::optional<std::string> installed_data_directory() {
     return std::nullopt;
 }
 
+std::string helper_program(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    const std::filesystem::path folder = program.parent_path();
+    const std::filesystem::path installed = (folder / QUORVEL_HELPERS_FROM_BIN / name).lexically_normal();
+    const std::filesystem::path beside = folder / name;
+    if (std::filesystem::exists(installed, error) || !std::filesystem::exists(beside, error))
+        return installed.string();
+    return beside.string();
+}
+
 bool readable_file(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;

@@ -197,18 +197,28 @@ TEST(RenderCommand, NeverWritesOverItsInput) {
     }
 }
 
-// quorvel finds quorvel-render beside the executable it runs from, through any symlink to it, and
-// says so when it is not there.
-TEST(RenderCommand, FindsTheRenderProgramBesideItself) {
+// quorvel finds quorvel-render in libexec/quorvel beside its bin/ folder, as installed, or else
+// beside the executable it runs from (the build tree), through any symlink to it; it says so, naming
+// the installed place, when it is in neither.
+TEST(RenderCommand, FindsTheRenderProgramAsInstalledOrBesideItself) {
     TempDir dir;
     dir.write("IN.PRN", two_pages);
+    std::filesystem::create_directories(dir.path() / "prefix/bin");
+    std::filesystem::create_directories(dir.path() / "prefix/libexec/quorvel");
+    std::filesystem::copy_file(QUORVEL_BINARY_DIR "/quorvel", dir.path() / "prefix/bin/quorvel");
+    std::filesystem::copy_file(QUORVEL_BINARY_DIR "/quorvel-render", dir.path() / "prefix/libexec/quorvel/quorvel-render");
     std::filesystem::create_symlink(QUORVEL_BINARY_DIR "/quorvel", dir.path() / "linked");
-    std::filesystem::copy_file(QUORVEL_BINARY_DIR "/quorvel", dir.path() / "alone");
-    EXPECT_EQ(std::system("./linked render --text IN.PRN >OUT.TXT 2>ERR.TXT"), 0) << dir.read("ERR.TXT");
-    EXPECT_EQ(dir.read("OUT.TXT"), two_pages_text);
-    const int raw = std::system("./alone render --text IN.PRN >OUT.TXT 2>ERR.TXT");
+    std::filesystem::create_directories(dir.path() / "alone/bin");
+    std::filesystem::copy_file(QUORVEL_BINARY_DIR "/quorvel", dir.path() / "alone/bin/quorvel");
+    for (const char* program : {"prefix/bin/quorvel", "linked"}) {
+        const std::string command = std::string("./") + program + " render --text IN.PRN >OUT.TXT 2>ERR.TXT";
+        EXPECT_EQ(std::system(command.c_str()), 0) << program << ": " << dir.read("ERR.TXT");
+        EXPECT_EQ(dir.read("OUT.TXT"), two_pages_text) << program;
+    }
+    const int raw = std::system("./alone/bin/quorvel render --text IN.PRN >OUT.TXT 2>ERR.TXT");
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-    EXPECT_EQ(dir.read("ERR.TXT"), "quorvel render: cannot run " + (dir.path() / "quorvel-render").string() +
+    EXPECT_EQ(dir.read("ERR.TXT"), "quorvel render: cannot run " +
+                                       (dir.path() / "alone/libexec/quorvel/quorvel-render").string() +
                                        ": No such file or directory\n");
 }
 

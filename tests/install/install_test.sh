@@ -4,7 +4,10 @@
 # the installed program tells its versions, finds its own samples and
 # instructions (and not the source tree's), prints them for ! in a folder that
 # has none, runs the sample balance sheet in a folder made by `quorvel sample`,
-# completes names, and its manual pages format without a warning.
+# completes names, and its manual pages format without a warning. The helper
+# quorvel-render lies in libexec/quorvel, out of PATH. The package is stripped,
+# Debian's lintian finds nothing in it, and its copyright and changelog are the
+# project's.
 # Arguments: the build folder and the source folder.
 set -euo pipefail
 
@@ -22,14 +25,25 @@ check_installed() {
     local prefix=$1 quorvel=$1/bin/quorvel
     [[ -x $quorvel ]] || fail "$quorvel is missing"
     for file in share/quorvel/INSTRUCT.DOC share/quorvel/CATALOG share/quorvel/11-11.ACC share/quorvel/11-11.TRN \
-        share/quorvel/BALANCE.REP share/man/man1/quorvel.1 share/man/man5/quorvel-report.5 \
-        share/bash-completion/completions/quorvel share/doc/quorvel/README.md share/doc/quorvel/LICENSE \
-        share/doc/quorvel/docs/report-language.md; do
+        share/quorvel/BALANCE.REP share/man/man1/quorvel.1.gz share/man/man5/quorvel-report.5.gz \
+        share/bash-completion/completions/quorvel share/doc/quorvel/README.md share/doc/quorvel/copyright \
+        share/doc/quorvel/changelog.gz share/doc/quorvel/docs/report-language.md libexec/quorvel/quorvel-render; do
         [[ -f $prefix/$file ]] || fail "$prefix/$file is missing"
     done
-    cmp -s "$prefix/share/doc/quorvel/LICENSE" "$SOURCE_DIR/LICENSE" || fail "the installed LICENSE differs"
+    # Only quorvel itself is a command; its helpers are out of PATH.
+    [[ $(ls "$prefix/bin") == quorvel ]] || fail "bin/ holds more than quorvel: $(ls "$prefix/bin")"
+    # The copyright file carries the licence, word for word but for its layout.
+    local licence copyright
+    licence=$(tr -s ' \n' ' ' < "$SOURCE_DIR/LICENSE" | sed 's/^MIT License Copyright (c) 2026 the quorvel developers //')
+    copyright=$(awk '/^License: Expat$/ { inside = 1; next } !/^ / { inside = 0 } inside && $0 != " ." { print }' \
+        "$prefix/share/doc/quorvel/copyright" | tr -s ' \n' ' ')
+    [[ $copyright == " $licence"* ]] || fail "the copyright file does not carry the LICENSE: $copyright"
+    # The changelog is NEWS, compressed as Debian compresses (gzip -9n: no name, no time).
+    zcmp -s "$prefix/share/doc/quorvel/changelog.gz" "$SOURCE_DIR/NEWS" || fail "changelog.gz is not NEWS"
+    [[ $(od -An -tx1 -j4 -N4 "$prefix/share/doc/quorvel/changelog.gz" | tr -d ' ') == 00000000 ]] ||
+        fail "changelog.gz carries a time stamp"
     # Every installed program answers --help.
-    for program in "$prefix"/bin/*; do
+    for program in "$prefix"/bin/* "$prefix"/libexec/quorvel/*; do
         "$program" --help > /dev/null || fail "$program --help failed"
     done
 
@@ -60,7 +74,7 @@ check_installed() {
     [[ $status == 0 ]] || fail "the batch report ended with status $status"
     grep -qaF "MILLBROOK HARDWARE" "$try/BALANCE.PRN" || fail "the printout has no heading"
     grep -qF "PTL" "$try/trace.txt" || fail "no trace"
-    # quorvel render finds quorvel-render beside itself.
+    # quorvel render finds quorvel-render among its helpers.
     "$quorvel" render --text "$try/BALANCE.PRN" > "$work/pages.txt" || fail "quorvel render failed"
     grep -q "TOTAL ASSETS" "$work/pages.txt" || fail "the rendered pages lack TOTAL ASSETS"
     # The installed journal, imported in a folder of its own, prints the same balance sheet
@@ -116,27 +130,59 @@ check_installed() {
     [[ ${offered[2]} == 11-11 && ${offered[3]} == --mode ]] || fail "the completion offers: $completions"
     [[ ${offered[4]} == 11-11 && ${offered[5]} == --ledger ]] || fail "the completion of the books' commands: $completions"
 
-    for page in "$prefix/share/man/man1/quorvel.1" "$prefix/share/man/man5/quorvel-report.5"; do
+    for page in "$prefix/share/man/man1/quorvel.1.gz" "$prefix/share/man/man5/quorvel-report.5.gz"; do
         MANWIDTH=80 man --warnings -l "$page" > "$work/page.txt" 2> "$work/page.err" || fail "man -l $page failed"
         [[ ! -s $work/page.err ]] || fail "man -l $page warns: $(cat "$work/page.err")"
         grep -q "^NAME" "$work/page.txt" || fail "$page has no NAME section"
     done
-    MANWIDTH=80 man -l "$prefix/share/man/man1/quorvel.1" > "$work/page.txt" 2>/dev/null
+    MANWIDTH=80 man -l "$prefix/share/man/man1/quorvel.1.gz" > "$work/page.txt" 2>/dev/null
     for section in SYNOPSIS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
         grep -q "^$section" "$work/page.txt" || fail "quorvel(1) has no $section section"
     done
 }
 
-# cmake --install into a scratch prefix.
-cmake --install "$BUILD_DIR" --prefix "$work/prefix" > /dev/null
-check_installed "$work/prefix"
+# readme_block TEXT: the README's indented block that follows the line
+# beginning with TEXT, without its indent.
+readme_block() {
+    awk -v start="$1" 'index($0, start) == 1 { found = 1; next }
+        found && /^    / { print substr($0, 5); inside = 1; next }
+        inside { exit }' "$SOURCE_DIR/README.md"
+}
+# The README's installation, as written: from a folder laid out like the
+# checkout (its build/ a link to the build under test), in a home of its own,
+# with nothing on the PATH but the system's programs. The shell follows links
+# physically: cpack may configure the build again, and must do so under its
+# own name, never under the link's.
+checkout=$work/checkout
+home=$work/home
+mkdir -p "$checkout" "$home"
+ln -s "$BUILD_DIR" "$checkout/build"
+install_lines=$(readme_block "To install it in your home folder")
+interactive=$(grep -E '&& quorvel$' <<<"$install_lines") || fail "the README's installation does not start quorvel"
+commands=$(grep -vE '&& quorvel$' <<<"$install_lines")
+[[ $commands == *"cmake --install build"* ]] || fail "the README's installation has no cmake --install: $commands"
+(cd "$checkout" && HOME=$home PATH=/usr/bin:/bin bash -e -o physical -c "$commands"$'\n'"echo \"\$PATH\" > '$work/readme.path'") \
+    > "$work/readme.out" 2>&1 || fail "the README's installation failed: $(cat "$work/readme.out")"
+check_installed "$home/.local"
+# Its last line starts the installed program, in the folder of samples made before it.
+printf '%s\n' "$interactive" > "$work/interactive.sh"
+launch "$checkout" "export HOME='$home' PATH='$(cat "$work/readme.path")'" "bash $work/interactive.sh"
+wait_for "Enter monitor type:"
+tm send-keys -t probe m
+wait_for "Print instructions"
+tm send-keys -t probe q
+wait_for "Press ENTER to conclude program"
+tm send-keys -t probe Enter
+[[ $(exit_status) == 0 ]] || fail "$interactive: status $(cat "$work/status")"
 
-# cpack -G DEB, then the package unpacked into a scratch root.
+# The README's package, as written, then unpacked into a scratch root.
 arch=$(dpkg --print-architecture)
-cpack --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$work/package" > "$work/cpack.out" 2>&1 ||
-    fail "cpack: $(cat "$work/cpack.out")"
-deb=$work/package/quorvel_${version}_${arch}.deb
-[[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work/package")"
+package_line=$(readme_block "user's shell as")
+[[ $package_line == *"cpack -G DEB"* ]] || fail "the README makes no package: $package_line"
+(cd "$checkout" && bash -e -o physical -c "$package_line") > "$work/cpack.out" 2>&1 || fail "$package_line: $(cat "$work/cpack.out")"
+deb=$BUILD_DIR/quorvel_${version}_${arch}.deb
+[[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$BUILD_DIR")"
+[[ $package_line == *"# build/$(basename "$deb")" ]] || fail "the README names another package: $package_line"
 depends=$(dpkg-deb -f "$deb" Depends)
 # The libraries were worked out from the programs: the C library, ncurses for
 # quorvel, fontconfig and zlib for quorvel-render.
@@ -145,4 +191,30 @@ for library in libc6 libstdc++6 libncursesw6 libfontconfig1 zlib1g; do
 done
 dpkg-deb -x "$deb" "$work/root"
 check_installed "$work/root/usr"
+# The package's programs are stripped; the build tree's keep their symbols.
+for program in bin/quorvel libexec/quorvel/quorvel-render; do
+    [[ -z $(readelf -S "$work/root/usr/$program" | grep -E '\.symtab|\.debug_|\.comment') ]] ||
+        fail "usr/$program is not stripped"
+done
+readelf -S "$BUILD_DIR/quorvel" | grep -q '\.symtab' || fail "the build tree's quorvel has lost its symbols"
+[[ $(dpkg-deb -f "$deb" Maintainer) == *" <"*@*.*">" ]] || fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+
+# Debian's checker finds nothing, at its most pedantic; the few tags the
+# package overrides are justified in its lintian overrides. Only the hardened
+# build makes the package a distribution would take: a sanitizer build has
+# neither the hardening flags nor a reason to.
+cache_value() { sed -n "s/^$1:BOOL=//p" "$BUILD_DIR/CMakeCache.txt"; }
+if [[ $(cache_value QUORVEL_HARDEN) != ON || $(cache_value QUORVEL_SANITIZE) == ON || $(cache_value QUORVEL_FUZZ) == ON ]]
+then
+    echo "the build is not hardened (QUORVEL_HARDEN off, or a sanitizer build): lintian and the hardening are checked on the Release build"
+else
+    readelf -d "$work/root/usr/bin/quorvel" | grep -q 'BIND_NOW' || fail "quorvel is not bound at start (-z now)"
+    if command -v lintian > /dev/null; then
+        lintian -I --pedantic "$deb" > "$work/lintian.out" 2>&1 || fail "lintian failed: $(cat "$work/lintian.out")"
+        grep -v '^running with root privileges' "$work/lintian.out" > "$work/lintian.tags" || true
+        [[ ! -s $work/lintian.tags ]] || fail "lintian:"$'\n'"$(cat "$work/lintian.tags")"
+    else
+        echo "lintian is not installed (tools/install-deps installs it): the package was not checked by it"
+    fi
+fi
 echo ok

@@ -2,8 +2,8 @@
 # The README's first report, key by key: every step checks that the README
 # still names the keys it presses, and the figures that the README names are
 # the ones the balance sheet prints. Then the README's render and batch
-# examples run as written, from a folder laid out like the checkout, and write
-# nothing outside its build/. Last, the first report that INSTRUCT.DOC writes
+# examples and the walk of "Your own books" run as written, from a folder laid
+# out like the checkout, and write nothing outside its build/. Last, the first report that INSTRUCT.DOC writes
 # step by step prints what INSTRUCT.DOC shows.
 source "$(dirname "$0")/shell_common.sh"
 
@@ -58,6 +58,7 @@ send Enter
 checkout=$WORK/checkout
 mkdir -p "$checkout/build/try"
 ln -s "$QUORVEL" "$checkout/build/quorvel"
+cp -r "$SOURCE_DIR/sample" "$checkout/sample"
 cp "$WORK/LPT1.PRN" "$checkout/build/try/LPT1.PRN"
 touch "$WORK/before"
 
@@ -70,11 +71,34 @@ render=$(section "A first report" | grep -E '^    build/quorvel render ' | sed '
 # The batch example: the first code block of "Without the menus", line by line.
 batch=$(section "Without the menus" | awk '/^    /{inside=1; print substr($0, 5); next} inside{exit}')
 [[ $batch == *"quorvel run"* ]] || fail "the README's batch example has no quorvel run: $batch"
-(cd "$checkout" && set -e && eval "$batch") > "$WORK/batch.out" 2>&1 ||
+# A bash of its own: set -e has no effect in a subshell to the left of ||.
+(cd "$checkout" && bash -e -c "$batch") > "$WORK/batch.out" 2>&1 ||
     fail "the batch example failed: $batch"$'\n'"$(cat "$WORK/batch.out")"
 printout=$(find "$checkout/build" -name '*.PRN' -newer "$WORK/before" | head -1)
 [[ -n $printout ]] || fail "the batch example printed nothing"
 grep -qaF "${figures[0]##* }" "$printout" || fail "the batch example's printout lacks ${figures[0]}"
+
+# "Your own books": its examples in order, as one session from the checkout.
+# The spreadsheet's block is the november.csv that the next block imports; a
+# block of messages ("quorvel import: FILE:LINE: ...") shows what a refusal
+# says and is not run; a block's comment line is a line that its commands print.
+own=$(section "Your own books" | awk '
+    /^    / { line = substr($0, 5)
+              if (!inside && line ~ /^quorvel [a-z]+: /) messages = 1
+              if (!inside && line ~ /^date,debit,/) { csv = 1; print "cat > november.csv <<'"'"'CSV'"'"'" }
+              inside = 1; if (!messages) print line; next }
+    inside  { inside = 0; if (csv) print "CSV"; csv = 0; messages = 0 }
+    END     { if (csv) print "CSV" }')
+[[ $own == *"quorvel import november.csv"* && $own == *"quorvel export"* ]] ||
+    fail "the README's own books lack an import or an export: $own"
+(cd "$checkout" && bash -e -c "$own") > "$WORK/own.out" 2>&1 ||
+    fail "the README's own books failed:"$'\n'"$own"$'\n'"$(cat "$WORK/own.out")"
+while read -r said; do
+    grep -qxF -- "$said" "$WORK/own.out" || fail "the own books' commands did not print: $said"
+done < <(grep -E '^# ' <<<"$own" | sed 's/^# //')
+for made in 11-11.ACC 11-11.TRN BALANCE.PRN november.csv 11-11.journal; do
+    [[ -s $checkout/build/mybooks/$made ]] || fail "the README's own books made no build/mybooks/$made"
+done
 
 # Nothing was written outside build/.
 stray=$(find "$checkout" -newer "$WORK/before" -not -path "$checkout/build*" -print)
