@@ -38,7 +38,6 @@
 namespace commands {
 namespace {
 
-constexpr int location_printer_file = 800;
 constexpr int location_printout_copy = 801;
 constexpr int location_trace = 802;
 constexpr int location_out_of_memory = 803;
@@ -184,19 +183,6 @@ std::int64_t file_size(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
 }
 
-// Creates the printer file empty, or empties it; without blocking, so a pipe
-// that no one reads fails at once.
-void empty_printer_file(const std::string& path, const engine::ReportState& state) {
-    const int fd = platform::open_output(
-        path, true, [&state] { return engine::protected_files(state); }, location_printer_file);
-    if (fd < 0) {
-        const int saved = errno;
-        const int number = saved == ENXIO ? platform::error::device_timeout : platform::error_from_errno(saved);
-        platform::fail_on_file(number, location_printer_file, saved, "open", path);
-    }
-    ::close(fd);
-}
-
 // What a failure that names no file of its own was about, from where it
 // happened: the books while the balances are computed, the report file and the
 // line of its command while the commands run (a total beyond 1000, a format too
@@ -254,11 +240,18 @@ engine::UnmappedHandler unmapped_character_warnings(const std::string& report_na
     };
 }
 
-int run_one_report(engine::ReportState& state, const std::string& printer_path, bool to_stdout) {
+// The printer file is opened once, for the whole printout: emptied when the
+// printout begins (--printer PATH), or appended to at its first byte. A
+// printer that stops taking bytes is said to be not responding on stderr.
+int run_one_report(engine::ReportState& state, const std::string& printer_path, bool to_stdout, bool emptied) {
     screen::HeadlessDevice device;
     screen::Console console{device};
-    platform::FilePrinter file_printer{printer_path, platform::FilePrinter::Mode::append};
+    platform::FilePrinter file_printer{printer_path, emptied ? platform::FilePrinter::Mode::truncate
+                                                             : platform::FilePrinter::Mode::append};
     file_printer.protect([&state] { return engine::protected_files(state); });
+    file_printer.watch_stalls([](const std::string& notice) {
+        if (!notice.empty()) std::fprintf(stderr, "quorvel run: %s\n", notice.c_str());
+    });
     StandardOutputPrinter stdout_printer;
     engine::PrinterChannel printer{to_stdout ? static_cast<platform::PrinterDevice&>(stdout_printer) : file_printer};
     printer.set_line_width(engine::unlimited_line_width);
@@ -402,9 +395,10 @@ int batch_run(int argc, char** argv) {
     if (const auto problem = outputs_problem(options, read, printer_path)) return refused(*problem);
     int status = exit_status_of(
         [&] {
-            if (options.printer && !options.printer_to_stdout()) empty_printer_file(printer_path, state);
-            printout_start = std::max<std::int64_t>(file_size(printer_path), 0);
-            return run_one_report(state, printer_path, options.printer_to_stdout());
+            // A printer file named by --printer is emptied when the printout begins.
+            const bool emptied = options.printer && !options.printer_to_stdout();
+            printout_start = emptied ? 0 : std::max<std::int64_t>(file_size(printer_path), 0);
+            return run_one_report(state, printer_path, options.printer_to_stdout(), emptied);
         },
         &state);
     if (options.pdf) {

@@ -1,5 +1,6 @@
 #include "engine/ledger_file.h"
 
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,31 @@ std::size_t write_at(int fd, const char* bytes, std::size_t count, std::int64_t 
     return done;
 }
 
+// The scratch file, opened for the run and locked for it. Another run in this
+// folder holds it locked for the whole of its report, its removal included:
+// this run is refused before it writes anything. A file whose name was
+// removed or given to another file between the opening and the lock (the
+// other run ending) guards nothing, and the name is opened again. A file
+// system without locks lets the run go on.
+int open_locked_scratch(const std::string& name, int location, const std::vector<platform::FileIdentity>& books) {
+    for (int attempt = 0;; ++attempt) {
+        const int fd = platform::open_own_file(name, location, books);
+        int locked;
+        do locked = flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            platform::fail_on_file(platform::error::file_already_open, location, 0, "open", name,
+                                   "another run of the program is using it for its report");
+        }
+        struct stat opened {}, named {};
+        const bool still_named = fstat(fd, &opened) == 0 && lstat(name.c_str(), &named) == 0 &&
+                                 opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        if (locked != 0 || still_named || attempt == 10) return fd;
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 void LedgerFile::open(const std::string& name, std::size_t record_length, Kind kind, int location,
@@ -70,7 +96,7 @@ void LedgerFile::open(const std::string& name, std::size_t record_length, Kind k
         std::vector<platform::FileIdentity> books;
         for (const LedgerFile* other : not_the_same_as)
             if (const auto identity = other->identity()) books.push_back(*identity);
-        fd_ = platform::open_own_file(name, location, books);
+        fd_ = open_locked_scratch(name, location, books);
     } else {
         fd_ = platform::open_read_only_book(name, location);
     }

@@ -13,8 +13,12 @@ constexpr int location_print_using = 553;
 constexpr int location_form_feed = 554;
 constexpr int location_condensed_pitch = 555;
 constexpr int location_normal_pitch = 556;
+constexpr int location_begin_printout = 558;
+constexpr int location_end_printout = 559;
 
 constexpr std::string_view line_end = "\r\n";
+constexpr char condensed_byte = '\x0f';
+constexpr char normal_byte = '\x12';
 
 std::string two_digits(int n) {
     char text[3] = {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10), '\0'};
@@ -23,28 +27,72 @@ std::string two_digits(int n) {
 
 }  // namespace
 
+void PrinterChannel::begin_printout() {
+    // A printout abandoned without its end (a failure) is over now.
+    end_printout();
+    in_printout_ = true;
+    try {
+        device_.begin_printout(location_begin_printout);
+    } catch (...) {
+        in_printout_ = false;
+        throw;
+    }
+}
+
+void PrinterChannel::end_printout() {
+    if (!in_printout_) return;
+    in_printout_ = false;
+    device_.end_printout(location_end_printout);
+}
+
+// The held bytes go first, in the same send, and are given up whatever the
+// send's fate: nothing is kept back for a second attempt.
+void PrinterChannel::send(std::string_view bytes, int location) {
+    if (!in_printout_) {
+        held_.append(bytes);
+        return;
+    }
+    if (held_.empty()) {
+        device_.send(bytes, location);
+        return;
+    }
+    std::string all = std::move(held_);
+    held_.clear();
+    all.append(bytes);
+    device_.send(all, location);
+}
+
 // Empty text sends nothing, so a printer that is off does not fail on nothing.
 void PrinterChannel::print_text(std::string_view text) {
-    if (!text.empty()) device_.send(text, location_print_text);
+    if (!text.empty()) send(text, location_print_text);
 }
 
 void PrinterChannel::print_line(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() + line_end.size());
     bytes.append(text).append(line_end);
-    device_.send(bytes, location_print_line);
+    send(bytes, location_print_line);
 }
 
 void PrinterChannel::print_using(std::string_view format, double value) {
     std::string bytes = values::format_using(format, value);
-    if (!bytes.empty()) device_.send(bytes, location_print_using);
+    if (!bytes.empty()) send(bytes, location_print_using);
 }
 
-void PrinterChannel::form_feed() { device_.send("\f\r\n", location_form_feed); }
+void PrinterChannel::form_feed() { send("\f\r\n", location_form_feed); }
 
-void PrinterChannel::condensed_pitch() { device_.send("\x0f", location_condensed_pitch); }
+// A pitch byte held right behind another replaces it: the printer would end in
+// the same pitch, and a menu entered a thousand times holds one byte, not a
+// thousand.
+void PrinterChannel::pitch(char byte, int location) {
+    if (!in_printout_ && !held_.empty() && (held_.back() == condensed_byte || held_.back() == normal_byte))
+        held_.pop_back();
+    send(std::string_view(&byte, 1), location);
+}
 
-void PrinterChannel::normal_pitch() { device_.send("\x12", location_normal_pitch); }
+void PrinterChannel::condensed_pitch() { pitch(condensed_byte, location_condensed_pitch); }
+
+void PrinterChannel::normal_pitch() { pitch(normal_byte, location_normal_pitch); }
 
 std::string date_text(const platform::DateTime& now) {
     std::string text = two_digits(now.month);

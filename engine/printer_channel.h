@@ -3,6 +3,12 @@
 // the pitch bytes and the instruction documents. A write-only byte stream in
 // call order, text sent unchanged; a printer line ends only where an operation
 // ends it (13, 10). Control bytes: 12 form feed, 15 condensed, 18 normal pitch.
+//
+// Bytes go to the device in printouts (a report, the instructions), each begun
+// and ended here, so that a destination read as a stream gets each printout
+// whole. Bytes sent outside a printout (the main menu's normal-pitch byte) are
+// held and go ahead of the next printout's first byte, never on their own; of
+// pitch bytes held one behind the other only the last is kept.
 
 #include <string>
 #include <string_view>
@@ -28,13 +34,22 @@ public:
     void form_feed();                                       // 12, then a line end
     void condensed_pitch();                                 // 15
     void normal_pitch();                                    // 18
-    // A report or the instructions begin: the device opens its destination
-    // afresh at the next byte, so a printer file moved away is made anew.
-    void start_printout() { device_.start_printout(); }
+    // A report or the instructions begin. The held bytes stay held until the
+    // printout's first byte, so a printout that prints nothing sends nothing.
+    void begin_printout();
+    // The printout is over, finished or abandoned; nothing when none is on.
+    void end_printout();
+    bool in_printout() const { return in_printout_; }
+    const std::string& held_bytes() const { return held_; }
 
 private:
+    void send(std::string_view bytes, int location);
+    void pitch(char byte, int location);
+
     platform::PrinterDevice& device_;
     int line_width_ = unlimited_line_width;
+    bool in_printout_ = false;
+    std::string held_;  // sent outside a printout, for the next one
 };
 
 // MM-DD-YYYY and hh:mm:ss (24-hour clock).

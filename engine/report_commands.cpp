@@ -229,6 +229,8 @@ ReportOutcome report_command_error(ReportState& state, ReportEnvironment& enviro
     state.command_count = 0;
     close_all_files(state);
     environment.printer.form_feed();
+    // The printout is over with its form feed: its reader need not wait for the ENTER the screen asks for.
+    environment.printer.end_printout();
     return outcome;
 }
 

@@ -12,10 +12,15 @@ constexpr int location_open_report_file = 301;
 
 }  // namespace
 
+// The run is one printout, begun once the scratch file is the run's own (a
+// run refused for another run's lock prints nothing) and ended with the form
+// feed of either ending. After a failure the printout is left to whoever
+// handles the failure to end.
 ReportOutcome run_report(ReportState& state, ReportEnvironment& environment) {
     open_ledger_files(state.files, state.ledger_name);
     if (environment.short_records && !state.files.short_records.empty())
         environment.short_records(state.files.short_records);
+    environment.printer.begin_printout();
     compute_balances(state.files, state.mode, state.totals, environment.screen);
     state.report_file.open(platform::resolve_name(state.report_file_name, location_open_report_file),
                            location_open_report_file);
@@ -25,8 +30,11 @@ ReportOutcome run_report(ReportState& state, ReportEnvironment& environment) {
     ReportOutcome outcome = interpret_report(state, environment);
     if (outcome.ending == ReportEnding::end_of_file) {
         environment.printer.form_feed();
-        close_all_files(state);
+        environment.printer.end_printout();
+        // Removed while it is still open and locked, so no other run can take
+        // it up between the closing and the removal.
         delete_scratch_file();
+        close_all_files(state);
     }
     return outcome;
 }

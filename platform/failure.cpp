@@ -48,15 +48,34 @@ void fail_on_file(int error_number, int error_location, int errno_value, std::st
     throw failure;
 }
 
+namespace {
+
+// The file and what was done with it (or the subject), and the reason, with
+// `with_reason` telling whether there is one.
+std::string cause_of(const Failure& failure, const std::string& subject, bool& with_reason) {
+    std::string text = failure.file.empty() ? subject : "cannot " + failure.operation + " " + failure.file;
+    std::string reason;
+    if (failure.system_error != 0) reason = std::strerror(failure.system_error);
+    else if (!failure.reason.empty()) reason = failure.reason;
+    else if (!failure.file.empty() && failure.error_number == error::bad_file_name) reason = "not a regular file";
+    with_reason = !reason.empty();
+    if (with_reason) text += (text.empty() ? "" : ": ") + reason;
+    return text;
+}
+
+}  // namespace
+
 std::string failure_message(const Failure& failure, const std::string& subject) {
-    std::string text;
-    if (!failure.file.empty()) text = "cannot " + failure.operation + " " + failure.file;
-    else text = subject;
-    if (failure.system_error != 0) text += (text.empty() ? "" : ": ") + std::string(std::strerror(failure.system_error)) + ";";
-    else if (!failure.reason.empty()) text += (text.empty() ? "" : ": ") + failure.reason + ";";
-    else if (!failure.file.empty() && failure.error_number == error::bad_file_name) text += ": not a regular file;";
-    else if (!text.empty()) text += ":";
-    return (text.empty() ? "" : text + " ") + failure.what();
+    bool with_reason = false;
+    std::string text = cause_of(failure, subject, with_reason);
+    if (!text.empty()) text += with_reason ? "; " : ": ";
+    return text + failure.what();
+}
+
+std::string failure_cause(const Failure& failure) {
+    if (failure.file.empty()) return "";
+    bool with_reason = false;
+    return cause_of(failure, "", with_reason);
 }
 
 int error_from_errno(int errno_value) {

@@ -68,6 +68,10 @@ private:
 // standard error. Without a file, the subject given (may be empty) stands first.
 std::string failure_message(const Failure& failure, const std::string& subject = "");
 
+// "cannot open /x/out.prn: No such file or directory": the file and the
+// reason alone, for a failure that names a file; empty for one that does not.
+std::string failure_cause(const Failure& failure);
+
 // The error number for a failed system call's errno: ENOENT is file not
 // found, ENOSPC disk full, EACCES permission denied, and so on.
 int error_from_errno(int errno_value);

@@ -1,11 +1,17 @@
 #include "platform/printer_device.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "platform/failure.h"
 
@@ -57,6 +63,40 @@ std::string printer_destination() {
     return "LPT1.PRN";
 }
 
+namespace {
+
+// Seconds from the environment, or `fallback` when the variable is unset or
+// is not a number of seconds from 0 up (a day at most).
+std::chrono::milliseconds seconds_from(const char* variable, std::chrono::milliseconds fallback) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr || *text == '\0') return fallback;
+    // Read as C reads it, whatever the locale's decimal point.
+    const char* end = text + std::strlen(text);
+    double seconds = -1;
+    const auto [stop, problem] = std::from_chars(text, end, seconds, std::chars_format::fixed);
+    if (problem != std::errc() || stop != end || !(seconds >= 0 && seconds <= 86400)) return fallback;
+    return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
+}
+
+}  // namespace
+
+PrinterPatience printer_patience() {
+    const PrinterPatience defaults;
+    return {seconds_from("QUORVEL_PRINTER_NOTICE", defaults.notice),
+            seconds_from("QUORVEL_PRINTER_TIMEOUT", defaults.limit)};
+}
+
+std::string seconds_text(std::chrono::milliseconds time) {
+    const long long ms = time.count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        fraction.erase(fraction.find_last_not_of('0') + 1);
+        text += "." + fraction;
+    }
+    return text + (ms == 1000 ? " second" : " seconds");
+}
+
 int printer_error_from_errno(int errno_value) {
     switch (errno_value) {
     case EACCES:
@@ -80,22 +120,107 @@ int printer_error_from_errno(int errno_value) {
     }
 }
 
-FilePrinter::FilePrinter(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {
+// One wait of the printer: since when it has taken nothing, and whether the
+// watcher has been told that it is not responding. A printer that takes every
+// byte at once never reads the clock.
+class FilePrinter::Wait {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit Wait(const FilePrinter& printer) : printer_(printer) {}
+
+    // The printer took bytes: a wait begins afresh at the next refusal, and a stall is over.
+    void progress() {
+        waiting_ = false;
+        ready_before_ = false;
+        over();
+    }
+
+    // The wait ends; a watcher told of a stall hears that it is over.
+    void over() {
+        if (!told_) return;
+        told_ = false;
+        if (printer_.watcher_) printer_.watcher_("");
+    }
+
+    // Waits a moment for `fd` to take bytes, or, with -1, before an opening
+    // is tried again. False once the printer has taken nothing for the limit.
+    bool pause(int fd) {
+        const PrinterPatience& patience = printer_.patience_;
+        if (!waiting_) {
+            waiting_ = true;
+            since_ = Clock::now();
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since_);
+        if (waited >= patience.limit) return false;
+        if (!told_ && waited >= patience.notice) {
+            told_ = true;
+            if (printer_.watcher_)
+                printer_.watcher_("The printer is not responding; waiting up to " + seconds_text(patience.limit) +
+                                  ": " + printer_.path_);
+        }
+        const auto next = told_ || patience.notice >= patience.limit ? patience.limit : patience.notice;
+        const auto slice = std::clamp(next - waited, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
+        if (fd < 0 || ready_before_) {
+            // A device whose poll says ready while its writes still refuse
+            // (one that has no poll of its own) is tried again a little later.
+            ready_before_ = false;
+            std::this_thread::sleep_for(std::min(slice, std::chrono::milliseconds(fd < 0 ? 50 : 10)));
+            return true;
+        }
+        pollfd wanted{fd, POLLOUT, 0};
+        ready_before_ = ::poll(&wanted, 1, static_cast<int>(slice.count())) > 0;
+        return true;
+    }
+
+private:
+    const FilePrinter& printer_;
+    bool waiting_ = false;
+    Clock::time_point since_;
+    bool told_ = false;
+    bool ready_before_ = false;
+};
+
+FilePrinter::FilePrinter(std::string path, Mode mode, PrinterPatience patience)
+    : path_(std::move(path)), mode_(mode), patience_(patience) {
     ignore_write_signals();
 }
 
 FilePrinter::~FilePrinter() { close_destination(); }
 
+void FilePrinter::begin_printout(int location) {
+    close_destination();
+    if (mode_ == Mode::truncate && !opened_before_) open_destination(location);
+}
+
 void FilePrinter::open_destination(int location) {
     const bool empty = mode_ == Mode::truncate && !opened_before_;
-    const int fd = open_output(path_, empty, protected_, location);
+    Wait wait(*this);
+    int fd;
+    try {
+        // A FIFO or device with no reader yet refuses with ENXIO: a printer
+        // that is not ready, waited for as one that is switched off.
+        while ((fd = open_output(path_, empty, protected_, location)) < 0 && errno == ENXIO) {
+            if (wait.pause(-1)) continue;
+            wait.over();
+            struct stat st {};
+            const bool fifo = ::stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+            fail_on_file(error::device_timeout, location, 0, "open", path_,
+                         (fifo ? "nothing read it for " : "the device was not ready for ") +
+                             seconds_text(patience_.limit));
+        }
+    } catch (...) {
+        wait.over();
+        throw;
+    }
+    wait.over();
     if (fd < 0) {
         const int saved = errno;
         fail_on_file(printer_error_from_errno(saved), location, saved, "open", path_);
     }
-    // Every send goes to the end, whoever else writes the file.
+    // Every send goes to the end, whoever else writes the file; a stream that
+    // takes nothing is waited for here, never inside a write.
     const int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status | O_APPEND);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status | O_APPEND | O_NONBLOCK);
     fd_ = fd;
     opened_before_ = true;
 }
@@ -107,21 +232,27 @@ void FilePrinter::close_destination() {
 
 void FilePrinter::send(std::string_view bytes, int location) {
     if (fd_ < 0) open_destination(location);
-    const char* next = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd_, next, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            // A write of nothing would repeat for ever: count it as a device that does not answer.
-            const int saved = written < 0 ? errno : 0;
-            const int number = written < 0 ? printer_error_from_errno(saved) : error::device_timeout;
-            close_destination();
-            fail_on_file(number, location, saved, "write", path_);
+    Wait wait(*this);
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            wait.progress();
+            continue;
         }
-        next += written;
-        left -= static_cast<std::size_t>(written);
+        const int saved = written < 0 ? errno : 0;
+        if (saved == EINTR) continue;
+        if ((saved == EAGAIN || saved == EWOULDBLOCK) && wait.pause(fd_)) continue;
+        wait.over();
+        close_destination();
+        if (saved == EAGAIN || saved == EWOULDBLOCK)
+            fail_on_file(error::device_timeout, location, 0, "write", path_,
+                         "the printer took nothing for " + seconds_text(patience_.limit));
+        // A write of nothing would repeat for ever: count it as a device that does not answer.
+        fail_on_file(saved != 0 ? printer_error_from_errno(saved) : error::device_timeout, location, saved, "write",
+                     path_);
     }
+    wait.over();
 }
 
 }  // namespace platform

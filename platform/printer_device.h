@@ -5,11 +5,23 @@
 // written through at once, so the operation whose bytes were refused is the one
 // that fails.
 //
+// Bytes go out in printouts: a report, or the instructions. A printout is
+// begun, sent and ended, and the destination is opened once for it and kept
+// open to its end, so a FIFO that a spooler reads, a pipe to a print command or
+// a device gets every printout whole, as one stream.
+//
+// A printer that takes nothing keeps the work waiting only for a while: after
+// the notice time it is "not responding" (a watcher is told, and told again
+// when it takes bytes), and after the time limit it fails with Device timeout,
+// as a printer that is switched off does. A FIFO or device with no reader yet
+// is such a printer too: its opening is tried again until the limit.
+//
 // A refused send throws Failure with the caller's location and one of:
 //   70 Permission denied  the destination may not be opened for writing
 //   76 Path not found     a directory on the way to it is missing
 //   64 Bad file name      the destination is a directory or an unusable name
-//   24 Device timeout     nobody at the other end (a device that is gone, a pipe no one reads)
+//   24 Device timeout     nobody at the other end for the time limit (a device
+//                         that is gone, a pipe no one reads or no longer reads)
 //   27 Out of paper       no room for the bytes (the lp driver's out-of-paper, a full disk, /dev/full)
 //   25 Device fault       the device refused them (printer off line or in error, a closed pipe)
 //   57 Device I/O error   anything else
@@ -19,6 +31,7 @@
 // no name, symbolic link or hard link can lead the printer into them. A link to
 // a device (LPT1.PRN -> /dev/usb/lp0) is as good as the device.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,15 +42,43 @@
 
 namespace platform {
 
+// Told, with a line for the user ("The printer is not responding; waiting up
+// to 120 seconds: LPT1.PRN"), when the printer has taken nothing for the
+// notice time, and, with the empty text, when it takes bytes again or the
+// wait ends in a failure.
+using StallWatcher = std::function<void(const std::string& notice)>;
+
 class PrinterDevice {
 public:
     virtual ~PrinterDevice() = default;
+    // A printout begins (a report, the instructions); what is sent until
+    // end_printout belongs to it. May fail at `location` when the device
+    // opens its destination at once.
+    virtual void begin_printout(int location) { (void)location; }
     // Sends the bytes in order; throws platform::Failure when they are refused.
     virtual void send(std::string_view bytes, int location) = 0;
-    // A printout begins (a report, the instructions): a device that holds its
-    // destination open lets it go, so the next send opens it afresh.
-    virtual void start_printout() {}
+    // The printout is over, finished or abandoned after a failure: the
+    // destination is let go, so its reader sees the end, and the next
+    // printout opens it afresh. May fail at `location`.
+    virtual void end_printout(int location) { (void)location; }
+    // Whom to tell when the printer stops taking bytes and starts again.
+    virtual void watch_stalls(StallWatcher watcher) { (void)watcher; }
 };
+
+// How long a printer may keep the work waiting: taking nothing for `notice`
+// it is not responding; for `limit` it fails with Device timeout.
+struct PrinterPatience {
+    std::chrono::milliseconds notice{3000};
+    std::chrono::milliseconds limit{120000};
+};
+
+// The patience of the printer: QUORVEL_PRINTER_TIMEOUT gives the limit and
+// QUORVEL_PRINTER_NOTICE the notice time, in seconds (fractions allowed); a
+// value that is not a number of seconds from 0 up leaves the default.
+PrinterPatience printer_patience();
+
+// "120 seconds", "0.5 seconds", "1 second": a time for messages.
+std::string seconds_text(std::chrono::milliseconds time);
 
 // Opens an output destination for writing without blocking (a pipe no one
 // reads fails at once with ENXIO; writes then block as usual), creating a
@@ -57,29 +98,38 @@ int printer_error_from_errno(int errno_value);
 class FilePrinter : public PrinterDevice {
 public:
     enum class Mode { append, truncate };
-    // Nothing is opened until the first send; truncate mode empties the file at
-    // that first opening only. A failed opening is tried again at the next send
-    // (the printer may have been switched on since); after a refused write the
-    // destination is closed and opened afresh at the next send. Bytes of a send
-    // that were written before a refusal stay written; the rest are dropped.
-    FilePrinter(std::string path, Mode mode);
+    // The destination is opened at the first send of a printout (in append
+    // mode) and closed at its end, so each printout opens it afresh: a
+    // LPT1.PRN moved away or deleted is made anew. Truncate mode opens it when
+    // the first printout begins and empties it then, and only then, so a run
+    // that fails before it prints leaves no earlier printout behind. A failed
+    // opening is tried again at the next send (the printer may have been
+    // switched on since); after a refused write the destination is closed and
+    // opened afresh at the next send. Bytes of a send that were written before
+    // a refusal stay written; the rest are dropped. A send outside a printout
+    // opens the destination as well and leaves it open until the next
+    // printout begins or ends.
+    FilePrinter(std::string path, Mode mode, PrinterPatience patience = printer_patience());
     FilePrinter(const FilePrinter&) = delete;
     FilePrinter& operator=(const FilePrinter&) = delete;
     ~FilePrinter() override;
+    void begin_printout(int location) override;
     void send(std::string_view bytes, int location) override;
-    // Closes the destination; the next send opens it again, creating it anew
-    // when it was moved or deleted meanwhile.
-    void start_printout() override { close_destination(); }
+    void end_printout(int) override { close_destination(); }
+    void watch_stalls(StallWatcher watcher) override { watcher_ = std::move(watcher); }
     // The files the destination must never be, checked at every opening.
     void protect(ProtectedFiles files) { protected_ = std::move(files); }
     const std::string& path() const { return path_; }
 
 private:
+    class Wait;
     void open_destination(int location);
     void close_destination();
 
     std::string path_;
     Mode mode_;
+    PrinterPatience patience_;
+    StallWatcher watcher_;
     ProtectedFiles protected_;
     int fd_ = -1;
     bool opened_before_ = false;

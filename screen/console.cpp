@@ -109,6 +109,18 @@ void Console::beep() {
 
 void Console::present() { device_.present(*this, true); }
 
+Console::RowCells Console::row_cells(int row) const {
+    RowCells cells;
+    std::copy_n(cells_.begin() + (row - 1) * screen_columns, screen_columns, cells.begin());
+    return cells;
+}
+
+void Console::put_row_cells(int row, const RowCells& cells) {
+    std::copy(cells.begin(), cells.end(), cells_.begin() + (row - 1) * screen_columns);
+    ++generation_;
+    changed();
+}
+
 std::string Console::row_bytes(int row) const {
     std::string out(screen_columns, ' ');
     for (int column = 1; column <= screen_columns; ++column)

@@ -92,6 +92,11 @@ public:
     int border() const { return border_; }
     std::string row_bytes(int row) const;  // the 80 code page 437 characters of a row
     std::string row_text(int row) const;   // the same row as UTF-8
+    // A whole row of cells, to be put back as it was: a notice shown over a
+    // row for a while leaves the cursor, the colours and the transcript alone.
+    using RowCells = std::array<Cell, screen_columns>;
+    RowCells row_cells(int row) const;
+    void put_row_cells(int row, const RowCells& cells);
     // Grows with every change of the model, so a presenter can tell an unchanged screen.
     std::uint64_t generation() const { return generation_; }
 

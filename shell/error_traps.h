@@ -5,6 +5,8 @@
 // error_location and goes on at the trap's resume step. Arming replaces the
 // armed trap; there is no stack of traps and no disarming.
 
+#include <string_view>
+
 #include "platform/failure.h"
 #include "shell/step.h"
 
@@ -13,7 +15,7 @@ namespace shell {
 struct Program;
 
 // Handlers only beep, write to the screen, read keys and close files.
-using TrapHandler = void (*)(Program& program, int error_number, int error_location);
+using TrapHandler = void (*)(Program& program, const platform::Failure& failure);
 
 struct ErrorTrap {
     TrapHandler handler = nullptr;
@@ -29,9 +31,16 @@ ErrorTrap ledger_name_trap();  // "Incorrect file name.  Try again.", question 1
 ErrorTrap report_name_trap();  // the same message, question 2 again
 ErrorTrap instruction_trap();  // close all files, then the printer-trouble screen
 
-// The general trap's handler: three beeps, the error text on rows 1-6, and
-// "Press ENTER to continue." until ENTER; Ctrl-C there leaves the program.
-void show_error_screen(Program& program, int error_number, int error_location);
+// The general trap's screen: three beeps, the error text on rows 1-6, the
+// file and the system's reason on row 8 when the failure names a file
+// (`cause`, as failure_cause gives it), and "Press ENTER to continue." until
+// ENTER; Ctrl-C there leaves the program. A printout that the failure
+// abandoned is over first.
+void show_error_screen(Program& program, int error_number, int error_location, std::string_view cause = {});
+
+// The row of the cause, and how many rows it may take at most.
+inline constexpr int error_cause_row = 8;
+inline constexpr int error_cause_rows = 3;
 
 // Runs the armed trap for a failure and gives the step to go on at. Should a
 // handler fail in its turn, the general error screen reports that second

@@ -87,13 +87,15 @@ Step print_instructions(Program& program) {
     console.move_cursor(20, 28);
     console.write_text("Press S to stop printout.");
     arm_trap(program, instruction_trap());
-    program.printer.start_printout();
+    // Both documents are one printout: a spooler reading the printer gets them as one job.
+    program.printer.begin_printout();
     const CopyEnd first =
         copy_document(program, instruction_document, location_open_instructions, location_read_instructions);
     close_all_files(program);
     if (first == CopyEnd::finished)
         copy_document(program, catalog_document, location_open_catalog, location_read_catalog);
     close_all_files(program);
+    program.printer.end_printout();
     return Step::restart_program;
 }
 

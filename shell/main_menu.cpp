@@ -32,8 +32,10 @@ Step main_menu(Program& program) {
     screen::Console& console = program.console;
     arm_trap(program, general_trap());
     close_all_files(program);
-    // Ends any condensed printing a report left on; a printer that refuses the
-    // byte lands on the general error screen, and the menu is entered again.
+    // A printout that a failure abandoned is over, and the printer let go.
+    program.printer.end_printout();
+    // Ends any condensed printing a report left on. Sent outside a printout,
+    // the byte goes ahead of the next printout's first byte.
     program.printer.normal_pitch();
     console.set_colours(program.scheme.normal_fg, program.scheme.normal_bg);
     console.clear_screen();

@@ -137,7 +137,6 @@ Step run_report(Program& program) {
         }
         screen::wait_for_enter(console);
     };
-    program.printer.start_printout();
     const engine::ReportOutcome outcome = engine::run_report(program.report, environment);
     if (outcome.ending == engine::ReportEnding::command_error) {
         show_command_error(program.console, outcome);

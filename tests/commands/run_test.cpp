@@ -187,7 +187,7 @@ TEST_F(BatchMode, FailureMessagesNameTheFileAndTheReason) {
         const char* message;
     } cases[] = {
         {"LF\r\n", "NO-DIR/OUT.PRN",
-         "quorvel run: run-time failure: cannot open NO-DIR/OUT.PRN: No such file or directory; File not found (error 53 in 800)"},
+         "quorvel run: run-time failure: cannot open NO-DIR/OUT.PRN: No such file or directory; Path not found (error 76 in 558)"},
         {"LF\r\n", "/dev/full", "quorvel run: run-time failure: cannot write /dev/full: No space left on device; Out of paper (error 27 in "},
         {"LF\r\n\r\nAA,1,1001\r\n", "OUT.PRN",
          "quorvel run: run-time failure: TEST.REP line 3: Subscript out of range (error 9 in "},

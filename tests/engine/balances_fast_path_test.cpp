@@ -40,6 +40,7 @@ Outcome run(const TempDir& dir, ReportMode mode, bool fast) {
     shell::ConsoleReportScreen report_screen{console};
     test_support::RecordingPrinter printer_device;
     PrinterChannel printer{printer_device};
+    printer.begin_printout();
     ReportEnvironment environment{report_screen, printer, [] { return platform::DateTime{1991, 3, 7, 14, 5, 9}; }};
     Outcome out;
     {

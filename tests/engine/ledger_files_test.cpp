@@ -151,6 +151,33 @@ TEST(LedgerFilesRecords, DeletingTheScratchFile) {
     EXPECT_EQ(failure_of([] { delete_scratch_file(); }).first, platform::error::file_not_found);
 }
 
+// The scratch file is the report's alone while it is open: a second opening
+// in the folder (another run) is refused, File already open at 103, with the
+// scratch file as the first left it, and a leftover of more than 1000
+// records not cut; once the first has closed, the second opens. A file that
+// is deleted while open and locked (the end of a report) leaves the name free.
+TEST(LedgerFilesOpen, TheScratchFileIsLockedWhileItIsOpen) {
+    TempDir dir;
+    dir.write("11-11.ACC", account_record_bytes({"CASH", 'A', "    100.00"}));
+    LedgerFiles first;
+    open_ledger_files(first, "11-11");
+    write_scratch(first, 1, "1");
+    dir.write("LEDGTEMP.DAT", std::string(20000, '7'));  // the same file, grown past its records
+    LedgerFiles second;
+    EXPECT_EQ(failure_of([&] { open_ledger_files(second, "11-11"); }),
+              std::make_pair(platform::error::file_already_open, 103));
+    EXPECT_FALSE(second.scratch.is_open());
+    EXPECT_EQ(dir.read("LEDGTEMP.DAT").size(), 20000u);
+    close_ledger_files(second);
+    delete_scratch_file();  // removed while the first holds it
+    open_ledger_files(second, "11-11");
+    EXPECT_EQ(read_scratch(second, 1), std::string(10, ' '));
+    close_ledger_files(second);
+    close_ledger_files(first);
+    open_ledger_files(first, "11-11");
+    close_ledger_files(first);
+}
+
 // A record number is the value rounded to the nearest whole number, a half
 // away from zero; NaN and values that round below 1 or above 2147483647 fail.
 TEST(RecordNumber, RoundsAndRefusesWhatIsNoRecord) {

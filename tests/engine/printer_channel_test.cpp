@@ -34,6 +34,7 @@ TEST(PrinterChannel, BytesOfEachOperation) {
     for (const auto& c : cases) {
         RecordingPrinter device;
         PrinterChannel channel(device);
+        channel.begin_printout();
         c.operation(channel);
         ASSERT_EQ(device.sends.size(), 1u) << c.name;
         EXPECT_EQ(device.sends[0], c.bytes) << c.name;
@@ -45,6 +46,7 @@ TEST(PrinterChannel, LongLineGetsNoLineEndOfItsOwn) {
     RecordingPrinter device;
     PrinterChannel channel(device);
     channel.set_line_width(engine::unlimited_line_width);
+    channel.begin_printout();
     std::string expected;
     for (int i = 0; i < 30; ++i) {
         channel.print_text("0123456789");
@@ -59,6 +61,7 @@ TEST(PrinterChannel, LongLineGetsNoLineEndOfItsOwn) {
 TEST(PrinterChannel, CallOrderAndEmptyText) {
     RecordingPrinter device;
     PrinterChannel channel(device);
+    channel.begin_printout();
     channel.condensed_pitch();
     channel.print_text("");
     channel.print_text("A");
@@ -75,6 +78,7 @@ TEST(PrinterChannel, CallOrderAndEmptyText) {
 TEST(PrinterChannel, RefusedSendFailsTheOperation) {
     RecordingPrinter device;
     PrinterChannel channel(device);
+    channel.begin_printout();
     channel.print_text("kept");
     device.refusals = 1000;
     void (*operations[])(PrinterChannel&) = {
@@ -98,10 +102,48 @@ TEST(PrinterChannel, RefusedSendFailsTheOperation) {
     EXPECT_EQ(device.printed, "kept");
 }
 
+// Bytes sent outside a printout reach the device only with the next printout's
+// first byte, in the same send and in call order, a pitch byte held behind
+// another replacing it; a printout that prints nothing leaves them held, and a
+// refused send gives them up, never sending them twice. Each printout is begun
+// and ended once on the device.
+TEST(PrinterChannel, BytesOutsideAPrintoutGoWithTheNextOne) {
+    RecordingPrinter device;
+    PrinterChannel channel(device);
+    channel.normal_pitch();
+    channel.print_text("A");
+    channel.condensed_pitch();
+    for (int i = 0; i < 1000; ++i) channel.normal_pitch();  // the last pitch byte is what counts
+    EXPECT_EQ(channel.held_bytes(), "\x12" "A\x12");
+    EXPECT_EQ(device.attempts, 0);
+    EXPECT_EQ(device.printouts, 0);
+    channel.begin_printout();  // prints nothing
+    channel.end_printout();
+    EXPECT_EQ(device.attempts, 0);
+    channel.begin_printout();
+    EXPECT_TRUE(device.in_printout);
+    channel.print_text("B");
+    channel.form_feed();
+    channel.end_printout();
+    channel.end_printout();  // nothing is on: nothing happens
+    EXPECT_FALSE(device.in_printout);
+    EXPECT_EQ(device.printouts, 2);
+    EXPECT_EQ(device.sends, (std::vector<std::string>{"\x12" "A\x12" "B", "\f\r\n"}));
+
+    channel.normal_pitch();
+    channel.begin_printout();
+    device.refusals = 1;
+    EXPECT_THROW(channel.print_line("lost"), platform::Failure);
+    channel.print_line("C");
+    EXPECT_EQ(device.sends.back(), "C\r\n");
+    EXPECT_TRUE(channel.held_bytes().empty());
+}
+
 // A format that cannot format a number fails before anything is sent.
 TEST(PrinterChannel, BadFormatSendsNothing) {
     RecordingPrinter device;
     PrinterChannel channel(device);
+    channel.begin_printout();
     EXPECT_THROW(channel.print_using("Name: no field", 5), platform::Failure);
     EXPECT_TRUE(device.sends.empty());
 }

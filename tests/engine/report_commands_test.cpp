@@ -72,6 +72,7 @@ protected:
         state.mode = mode;
         engine::open_ledger_files(state.files, state.ledger_name);
         state.report_file.open("TEST.REP", 0);
+        printer.begin_printout();
         try {
             const engine::ReportOutcome outcome = engine::interpret_report(state, environment);
             result.outcome = outcome.ending;

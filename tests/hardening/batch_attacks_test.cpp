@@ -123,10 +123,12 @@ TEST(BatchAttacks, TheBooksAreNeverWrittenAndNothingHangs) {
         {"QUORVEL_PRINTER named as books that are not there", [] {}, {"--report", "ATTACK"},
          with_environment("QUORVEL_PRINTER=09-11.TRN"), run_time_failure, {"cannot open 09-11.TRN", "ledger file"},
          nullptr, "09-11.TRN"},
-        // Inputs and outputs that would block for ever: refused at once.
+        // Inputs and outputs that would block for ever: refused at once, or
+        // waited for as a printer not ready up to the time limit.
         {"--printer a FIFO that no one reads", [] { fifo("PIPE.PRN"); },
-         {"--report", "ATTACK", "--printer", "PIPE.PRN"}, {}, run_time_failure,
-         {platform::error_name(platform::error::device_timeout)}},
+         {"--report", "ATTACK", "--printer", "PIPE.PRN"}, with_environment("QUORVEL_PRINTER_TIMEOUT=0.5"),
+         run_time_failure, {"cannot open PIPE.PRN: nothing read it for 0.5 seconds",
+                            platform::error_name(platform::error::device_timeout)}},
         {"--pdf a FIFO", [] { fifo("PIPE.PDF"); },
          {"--report", "ATTACK", "--printer", "OUT.PRN", "--pdf", "PIPE.PDF"}, {}, refused,
          {"PIPE.PDF", "not a regular file"}},

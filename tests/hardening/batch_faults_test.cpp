@@ -15,12 +15,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
 #include "tests/hardening/fault_support.h"
+#include "tests/support/fifo_spooler.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -73,7 +76,8 @@ TEST_F(BatchFaults, APrinterThatRefusesBytesEndsTheRunAsARunTimeFailure) {
         int error_number;
     } cases[] = {
         {"/dev/full", platform::error::out_of_paper},
-        // A pipe that no one reads: refused at once rather than waited on for ever.
+        // A pipe that no one reads: waited for as a printer not ready, for the
+        // time limit set below, never for ever.
         {(dir.path() / "PRINTER.FIFO").string(), platform::error::device_timeout},
         {(dir.path() / "PRINTER.DIR").string(), platform::error::bad_file_name},
         {(dir.path() / "NO-SUCH-DIR" / "LPT1.PRN").string(), platform::error::path_not_found},
@@ -83,7 +87,7 @@ TEST_F(BatchFaults, APrinterThatRefusesBytesEndsTheRunAsARunTimeFailure) {
     for (const auto& c : cases) {
         fs::remove(dir.path() / "LEDGTEMP.DAT");
         RunOptions options;
-        options.environment = {"QUORVEL_PRINTER=" + c.destination};
+        options.environment = {"QUORVEL_PRINTER=" + c.destination, "QUORVEL_PRINTER_TIMEOUT=0.5"};
         const RunResult r = hardening::run_program({"run", "--ledger", "11-11", "--report", "FAULTS"}, options);
         expect_failure(r, c.error_number, c.destination);
         EXPECT_TRUE(dir.exists("LEDGTEMP.DAT")) << c.destination;
@@ -93,15 +97,18 @@ TEST_F(BatchFaults, APrinterThatRefusesBytesEndsTheRunAsARunTimeFailure) {
     }
 }
 
-// --printer empties its file before the run; a path that cannot be opened
-// stops the run before any ledger file is opened.
+// --printer empties its file when the printout begins, once the scratch file
+// is the run's own; a path that cannot be opened stops the run before any
+// balance is computed: the scratch file is left empty.
 TEST_F(BatchFaults, APrinterFileThatCannotBeEmptiedFailsBeforeTheRun) {
     const RunResult r = run((dir.path() / "NO-SUCH-DIR" / "LPT1.PRN").string());
-    expect_failure(r, platform::error::file_not_found, "missing directory");
-    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
+    expect_failure(r, platform::error::path_not_found, "missing directory");
+    EXPECT_NE(r.err.find("cannot open " + (dir.path() / "NO-SUCH-DIR" / "LPT1.PRN").string()), std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.read("LEDGTEMP.DAT"), "");
 }
 
-// A printer file that may not be written stops the run before it starts.
+// A printer file that may not be written stops the run before any balance is computed.
 // Root writes through permission bits, so as root the program runs as nobody,
 // in a directory nobody may write: only the printer file's bits refuse.
 TEST_F(BatchFaults, APrinterFileWithoutWritePermission) {
@@ -110,9 +117,81 @@ TEST_F(BatchFaults, APrinterFileWithoutWritePermission) {
     fs::permissions(dir.path() / "LPT1.PRN", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     RunOptions options;
     options.as_nobody = true;
-    expect_failure(run("LPT1.PRN", options), platform::error::permission_denied, "read-only printer file");
-    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT")) << "the run started";
+    const RunResult r = run("LPT1.PRN", options);
+    expect_failure(r, platform::error::permission_denied, "read-only printer file");
+    EXPECT_NE(r.err.find("cannot open LPT1.PRN"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("LEDGTEMP.DAT"), "") << "the balances were computed";
     EXPECT_EQ(dir.read("LPT1.PRN"), "");
+}
+
+// Whether a run holds an exclusive lock on `path`, as /proc/locks lists the
+// locks of every process (asking for the lock would race with the run's own).
+bool locked_by_a_run(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    std::string inode = ":";
+    inode.append(std::to_string(st.st_ino)).append(" ");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    return false;
+}
+
+// A FIFO that a spooler reads to its end, as the printer of the interactive
+// program ($QUORVEL_PRINTER, appended to) or as --printer (emptied first),
+// gets the whole printout byte for byte as one job: the same bytes a run alone
+// prints into a file.
+TEST_F(BatchFaults, AFifoPrinterWithASpoolerGetsThePrintoutWhole) {
+    ASSERT_EQ(run("ALONE.PRN").exit_status, finished);
+    const std::string alone = dir.read("ALONE.PRN");
+    ASSERT_FALSE(alone.empty());
+    ASSERT_EQ(mkfifo((dir.path() / "SPOOL").c_str(), 0644), 0);
+    for (const bool named : {false, true}) {
+        test_support::FifoSpooler spooler((dir.path() / "SPOOL").string());
+        RunOptions options;
+        options.environment = {"QUORVEL_PRINTER=SPOOL"};
+        const RunResult r = named ? run("SPOOL", options)
+                                  : hardening::run_program({"run", "--ledger", "11-11", "--report", "FAULTS"}, options);
+        EXPECT_EQ(r.exit_status, finished) << named << ": " << hardening::describe(r);
+        EXPECT_EQ(spooler.jobs(1, std::chrono::milliseconds(10000)), std::vector<std::string>{alone}) << named;
+    }
+}
+
+// Two runs in one folder: while one runs its report (here waiting for its
+// printer's spooler, the scratch file locked), a second is refused before it
+// writes anything, its printer file untouched and the scratch file left to
+// the first, whose printout is then byte for byte the one of a run alone.
+TEST_F(BatchFaults, ASecondRunInTheFolderIsRefusedWhileTheFirstRuns) {
+    ASSERT_EQ(run("ALONE.PRN").exit_status, finished);
+    const std::string alone = dir.read("ALONE.PRN");
+    ASSERT_EQ(mkfifo((dir.path() / "SPOOL").c_str(), 0644), 0);
+    dir.write("SECOND.PRN", "an earlier printout\r\n");
+    RunResult first;
+    std::thread first_run([&] {
+        RunOptions options;
+        options.environment = {"QUORVEL_PRINTER=SPOOL", "QUORVEL_PRINTER_TIMEOUT=30"};
+        first = hardening::run_program({"run", "--ledger", "11-11", "--report", "FAULTS"}, options);
+    });
+    // The first run has the scratch file and waits for a spooler to read its printer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!locked_by_a_run(dir.path() / "LEDGTEMP.DAT") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool held = locked_by_a_run(dir.path() / "LEDGTEMP.DAT");
+    const RunResult second = run("SECOND.PRN");
+    std::optional<test_support::FifoSpooler> spooler;
+    spooler.emplace((dir.path() / "SPOOL").string());
+    first_run.join();
+    ASSERT_TRUE(held) << "the first run never locked LEDGTEMP.DAT";
+    EXPECT_EQ(second.exit_status, run_time_failure) << hardening::describe(second);
+    EXPECT_TRUE(second.err.starts_with("quorvel run: run-time failure: cannot open LEDGTEMP.DAT: another run of the "
+                                       "program is using it for its report; File already open (error 55 in 103)"))
+        << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(dir.read("SECOND.PRN"), "an earlier printout\r\n");
+    EXPECT_EQ(first.exit_status, finished) << hardening::describe(first);
+    EXPECT_EQ(spooler->jobs(1, std::chrono::milliseconds(10000)), std::vector<std::string>{alone});
+    EXPECT_FALSE(dir.exists("LEDGTEMP.DAT"));
+    EXPECT_EQ(ledger(), before);
 }
 
 // A file size limit met while the scratch file is written is disk full: the

@@ -7,21 +7,45 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "engine/printer_channel.h"
 #include "platform/failure.h"
+#include "tests/support/fifo_spooler.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using platform::FilePrinter;
+using test_support::FifoSpooler;
 using test_support::TempDir;
+using std::chrono::milliseconds;
+
+// The notices a printer gives its watcher, in order.
+struct Notices {
+    explicit Notices(FilePrinter& printer) {
+        printer.watch_stalls([this](const std::string& notice) { seen.push_back(notice); });
+    }
+    std::vector<std::string> seen;
+};
+
+// A printout of `size` bytes that a reader can tell apart anywhere.
+std::string printout_of(std::size_t size) {
+    std::string bytes(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('A' + (i * 7 + i / 26) % 26);
+    return bytes;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Sets QUORVEL_PRINTER for one test and puts the old value back.
 class PrinterVariable {
@@ -52,6 +76,37 @@ int failure_number(FilePrinter& printer, std::string_view bytes, int location = 
         return failure.error_number;
     }
     return 0;
+}
+
+// The patience comes from QUORVEL_PRINTER_NOTICE and QUORVEL_PRINTER_TIMEOUT in seconds, fractions
+// allowed; anything that is not a number of seconds from 0 to a day leaves the default.
+TEST(PrinterPatience, FromTheEnvironment) {
+    const platform::PrinterPatience defaults;
+    EXPECT_EQ(defaults.notice, milliseconds(3000));
+    EXPECT_EQ(defaults.limit, milliseconds(120000));
+    const struct {
+        const char* value;
+        milliseconds expected;
+    } cases[] = {{nullptr, defaults.limit}, {"", defaults.limit},  {"30", milliseconds(30000)},
+                 {"0.25", milliseconds(250)}, {"0", milliseconds(0)}, {"-1", defaults.limit},
+                 {"2 min", defaults.limit}, {"1e3", defaults.limit}, {"inf", defaults.limit},
+                 {"90000", defaults.limit}};
+    const char* old_limit = std::getenv("QUORVEL_PRINTER_TIMEOUT");
+    const std::string saved = old_limit != nullptr ? old_limit : "";
+    for (const auto& c : cases) {
+        if (c.value != nullptr) setenv("QUORVEL_PRINTER_TIMEOUT", c.value, 1);
+        else unsetenv("QUORVEL_PRINTER_TIMEOUT");
+        setenv("QUORVEL_PRINTER_NOTICE", "1.5", 1);
+        const platform::PrinterPatience patience = platform::printer_patience();
+        EXPECT_EQ(patience.limit, c.expected) << (c.value ? c.value : "unset");
+        EXPECT_EQ(patience.notice, milliseconds(1500));
+    }
+    unsetenv("QUORVEL_PRINTER_NOTICE");
+    if (old_limit != nullptr) setenv("QUORVEL_PRINTER_TIMEOUT", saved.c_str(), 1);
+    else unsetenv("QUORVEL_PRINTER_TIMEOUT");
+    EXPECT_EQ(platform::seconds_text(milliseconds(120000)), "120 seconds");
+    EXPECT_EQ(platform::seconds_text(milliseconds(1000)), "1 second");
+    EXPECT_EQ(platform::seconds_text(milliseconds(250)), "0.25 seconds");
 }
 
 // The destination is $QUORVEL_PRINTER when it is set and not empty, else LPT1.PRN.
@@ -108,6 +163,7 @@ TEST(FilePrinter, WritesThroughAtOnce) {
 TEST(FilePrinter, FullDeviceIsOutOfPaper) {
     FilePrinter printer("/dev/full", FilePrinter::Mode::append);
     engine::PrinterChannel channel(printer);
+    channel.begin_printout();
     try {
         channel.print_line("heading");
         FAIL() << "no failure";
@@ -178,13 +234,15 @@ TEST(FilePrinter, RetriesTheOpeningAtTheNextSend) {
     EXPECT_EQ(dir.read("PRINTER/OUT.PRN"), "printed");
 }
 
-// A pipe nobody reads is a Device timeout; a reader that goes away is a Device fault, not the end of
-// the program (SIGPIPE); the bytes sent before stay with the reader, and the next send reopens.
+// A pipe nobody reads (and no time to wait for a reader) is a Device timeout; a reader that goes away
+// is a Device fault, not the end of the program (SIGPIPE); the bytes sent before stay with the reader,
+// and the next send reopens.
 TEST(FilePrinter, PipeDestination) {
     TempDir dir;
     ASSERT_EQ(mkfifo("PIPE", 0600), 0);
-    FilePrinter printer("PIPE", FilePrinter::Mode::append);
+    FilePrinter printer("PIPE", FilePrinter::Mode::append, {std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
     engine::PrinterChannel channel(printer);
+    channel.begin_printout();
     EXPECT_EQ(failure_number(printer, "nobody"), platform::error::device_timeout);
 
     int reader = open("PIPE", O_RDONLY | O_NONBLOCK);
@@ -249,22 +307,145 @@ TEST(FilePrinter, NeverWritesAProtectedFile) {
     EXPECT_EQ(dir.read("OTHER.PRN"), "\x12");
 }
 
-// After start_printout the next send opens the destination afresh: a printer
-// file moved away keeps what it had, and the next printout makes a new one.
+// Each printout opens the destination at its first byte and lets it go at its
+// end: a printer file moved away keeps what it had, and the next printout
+// makes a new one; within a printout the file stays the one opened.
 TEST(FilePrinter, EachPrintoutOpensTheDestinationAfresh) {
     TempDir dir;
     FilePrinter printer("LPT1.PRN", FilePrinter::Mode::append);
+    printer.begin_printout(558);
+    EXPECT_FALSE(dir.exists("LPT1.PRN"));
     printer.send("first", 551);
     std::filesystem::rename("LPT1.PRN", "MOVED.PRN");
     printer.send(" more", 551);  // the same printout goes on where it was
-    printer.start_printout();
+    printer.end_printout(559);
+    printer.begin_printout(558);
     printer.send("second", 551);
+    printer.end_printout(559);
     EXPECT_EQ(dir.read("MOVED.PRN"), "first more");
     EXPECT_EQ(dir.read("LPT1.PRN"), "second");
     std::filesystem::remove("LPT1.PRN");
-    printer.start_printout();
+    printer.begin_printout(558);
     printer.send("third", 551);
     EXPECT_EQ(dir.read("LPT1.PRN"), "third");
+}
+
+// A spooler that reads each printout to its end gets it whole, one job per
+// printout however many sends it takes, and the next printout waits for the
+// spooler to open the FIFO again (a printer not ready yet) instead of failing.
+// (A printout begun before the spooler has read the end of the one before
+// joins it in one stream: a FIFO cannot tell the reader's two openings apart.)
+TEST(FilePrinter, AFifoSpoolerGetsEachPrintoutWhole) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo("SPOOL", 0600), 0);
+    FifoSpooler spooler("SPOOL");
+    FilePrinter printer("SPOOL", FilePrinter::Mode::append, {milliseconds(2000), milliseconds(10000)});
+    const std::string big = printout_of(300000);
+    printer.begin_printout(558);
+    printer.send("\x12HEADING\r\n", 552);
+    std::this_thread::sleep_for(milliseconds(50));  // the spooler has read the first send meanwhile
+    printer.send(big, 551);
+    printer.send("\f\r\n", 554);
+    printer.end_printout(559);
+    std::size_t printouts = 1;
+    for (const char* next : {"SECOND\r\n", "THIRD\r\n"}) {
+        ASSERT_EQ(spooler.jobs(printouts, milliseconds(10000)).size(), printouts);
+        printer.begin_printout(558);
+        printer.send(next, 552);
+        printer.end_printout(559);
+        ++printouts;
+    }
+    const std::vector<std::string> jobs = spooler.jobs(3, milliseconds(10000));
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_EQ(jobs[0], "\x12HEADING\r\n" + big + "\f\r\n");
+    EXPECT_EQ(jobs[1], "SECOND\r\n");
+    EXPECT_EQ(jobs[2], "THIRD\r\n");
+}
+
+// A FIFO that no one opens for reading is a printer that is not ready: it is
+// waited for, said to be not responding after the notice time, and a failure
+// (Device timeout, naming the FIFO) after the limit; one whose reader comes
+// within the limit prints.
+TEST(FilePrinter, APrinterNotReadyIsWaitedForUntilTheLimit) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo("SPOOL", 0600), 0);
+    {
+        FilePrinter printer("SPOOL", FilePrinter::Mode::append, {milliseconds(100), milliseconds(500)});
+        Notices notices(printer);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            printer.send("lost", 551);
+            FAIL() << "no failure";
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.error_number, platform::error::device_timeout);
+            EXPECT_EQ(platform::failure_cause(failure), "cannot open SPOOL: nothing read it for 0.5 seconds");
+        }
+        EXPECT_GE(seconds_since(start), 0.5);
+        EXPECT_LT(seconds_since(start), 5.0);
+        EXPECT_EQ(notices.seen, (std::vector<std::string>{
+                                    "The printer is not responding; waiting up to 0.5 seconds: SPOOL", ""}));
+    }
+    std::optional<FifoSpooler> spooler;
+    FilePrinter printer("SPOOL", FilePrinter::Mode::append, {milliseconds(100), milliseconds(10000)});
+    std::thread late([&spooler] {
+        std::this_thread::sleep_for(milliseconds(300));
+        spooler.emplace("SPOOL");
+    });
+    printer.begin_printout(558);
+    printer.send("printed", 551);
+    printer.end_printout(559);
+    late.join();
+    EXPECT_EQ(spooler->jobs(1, milliseconds(10000)), std::vector<std::string>{"printed"});
+}
+
+// A spooler that reads slowly but keeps reading gets every byte with no word;
+// one that pauses past the notice time is said to be not responding and then
+// to go on, and still gets every byte; one that stops reading fails the send
+// with Device timeout after the limit, keeping what it took.
+TEST(FilePrinter, SlowAndStalledSpoolers) {
+    const std::string bytes = printout_of(1 << 20);
+    const std::string notice = "The printer is not responding; waiting up to 1.5 seconds: SPOOL";
+    const struct {
+        const char* name;
+        FifoSpooler::Pace pace;
+        int resume_after_ms;  // a stalled spooler reads again after this, or never (-1)
+        bool printed;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"slow", {milliseconds(2), 16384}, -1, true, {}},
+        {"paused", {milliseconds(0), 65536, 100000}, 600, true, {notice, ""}},
+        {"stalled", {milliseconds(0), 65536, 100000}, -1, false, {notice, ""}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(mkfifo("SPOOL", 0600), 0);
+        FifoSpooler spooler("SPOOL", c.pace);
+        FilePrinter printer("SPOOL", FilePrinter::Mode::append, {milliseconds(300), milliseconds(1500)});
+        Notices notices(printer);
+        std::thread resumer;
+        if (c.resume_after_ms >= 0)
+            resumer = std::thread([&spooler, &c] {
+                std::this_thread::sleep_for(milliseconds(c.resume_after_ms));
+                spooler.resume();
+            });
+        printer.begin_printout(558);
+        const auto start = std::chrono::steady_clock::now();
+        const int number = failure_number(printer, bytes, 551);
+        const double took = seconds_since(start);
+        printer.end_printout(559);
+        if (resumer.joinable()) resumer.join();
+        EXPECT_EQ(notices.seen, c.notices) << c.name;
+        if (c.printed) {
+            EXPECT_EQ(number, 0) << c.name;
+            const std::vector<std::string> jobs = spooler.jobs(1, milliseconds(10000));
+            ASSERT_EQ(jobs.size(), 1u) << c.name;
+            EXPECT_TRUE(jobs[0] == bytes) << c.name << ": " << jobs[0].size() << " bytes";
+        } else {
+            EXPECT_EQ(number, platform::error::device_timeout) << c.name;
+            EXPECT_GE(took, 1.5) << c.name;
+            EXPECT_LT(took, 6.0) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <new>
 #include <utility>
 
+#include "platform/printer_device.h"
 #include "screen/key_text.h"
+#include "values/number_text.h"
 #include "shell/report_dialog.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -44,6 +48,47 @@ TEST(ErrorScreen, RowsAndBeeps) {
     EXPECT_EQ(f.device.keys_left(), 0u);
 }
 
+// A failure that names a file (the printer, a book) has the file and the
+// system's reason on row 8, below the error text, which stays as it is; a long
+// one is cut to three rows; one that names no file leaves the row empty.
+TEST(ErrorScreen, NamesTheFileAndTheReasonOnARowOfItsOwn) {
+    platform::FilePrinter printer("NO-DIR/x.prn", platform::FilePrinter::Mode::append);
+    platform::Failure printer_failure(0, 0);
+    try {
+        printer.send("\x12", 551);
+    } catch (const platform::Failure& failure) {
+        printer_failure = failure;
+    }
+    platform::Failure long_name(platform::error::path_not_found, 551);
+    long_name.operation = "open";
+    long_name.file = std::string(300, 'd') + "/LPT1.PRN";
+    long_name.system_error = ENOENT;
+    const struct {
+        platform::Failure failure;
+        std::vector<std::string> rows;  // 8 and on
+    } cases[] = {
+        {printer_failure, {"cannot open NO-DIR/x.prn: No such file or directory", ""}},
+        {long_name, {"cannot open " + std::string(68, 'd'), std::string(80, 'd'), std::string(77, 'd') + "...", ""}},
+        {platform::Failure(platform::error::overflow, 540), {""}},
+    };
+    for (const auto& c : cases) {
+        ProgramFixture f;
+        f.keys({screen::enter_key});
+        EXPECT_EQ(shell::recover(f.program, c.failure), Step::main_menu);
+        EXPECT_TRUE(f.row(2).starts_with("Error" + values::format_number(c.failure.error_number) + " has occurred in" +
+                                         values::format_number(c.failure.error_location) + ". Perhaps"))
+            << f.row(2);
+        EXPECT_EQ(f.row(6).substr(0, 53), "Please call technical support if you need assistance.");
+        EXPECT_EQ(f.row(7), std::string(80, ' '));
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            std::string row = f.row(8 + static_cast<int>(i));
+            row.erase(row.find_last_not_of(' ') + 1);
+            EXPECT_EQ(row, c.rows[i]) << "row " << 8 + i;
+        }
+        EXPECT_EQ(f.row(24).substr(28, 24), "Press ENTER to continue.");
+    }
+}
+
 // Each trap's handler does its part and names its resume step.
 TEST(ErrorTraps, HandlersAndResumeSteps) {
     const struct {
@@ -77,7 +122,7 @@ TEST(ErrorTraps, HandlersAndResumeSteps) {
     }
 }
 
-void failing_handler(shell::Program&, int, int) { platform::fail(platform::error::device_io_error, 999); }
+void failing_handler(shell::Program&, const platform::Failure&) { platform::fail(platform::error::device_io_error, 999); }
 
 // A handler that fails in its turn: the general error screen reports that
 // second failure, and the main menu follows.
@@ -94,31 +139,41 @@ TEST(ErrorTraps, FailingHandlerEndsOnTheGeneralErrorScreen) {
 // resume step; an exception that is not a failure leaves the loop.
 TEST(ErrorTraps, LoopCatchesOnlyFailures) {
     ProgramFixture f;
-    f.printer.refusals = 1;  // the menu's byte 18 fails once
+    f.program.report.ledger_name = "11-11";
+    f.program.report.report_file_name = "GONE.REP";  // the run fails at its report file
     f.keys({screen::enter_key});
     std::vector<Step> trail;
     f.program.step_observer = [&](Step step) { trail.push_back(step); };
-    EXPECT_THROW(shell::run_steps(f.program, Step::main_menu), test_support::ScriptExhausted);
-    EXPECT_EQ(trail, (std::vector<Step>{Step::main_menu, Step::main_menu}));
-    EXPECT_EQ(f.printer.printed, "\x12");
+    EXPECT_THROW(shell::run_steps(f.program, Step::run_report), test_support::ScriptExhausted);
+    EXPECT_EQ(trail, (std::vector<Step>{Step::run_report, Step::main_menu}));
+    EXPECT_FALSE(f.printer.in_printout);
     EXPECT_EQ(f.bytes(2).substr(26, 21), "QUORVEL REPORT SYSTEM");
 }
 
-// A printer that never takes the menu's byte brings the error screen back
-// after every ENTER; Ctrl-C there ends the program with its own status and
-// every file closed. The error screen of a handler's own failure leaves too.
+// A failure that comes back after every ENTER (a printer that can never take
+// a printout, a report run again and again) brings the error screen back each
+// time; Ctrl-C there ends the program with its own status and every file
+// closed. The error screen of a handler's own failure leaves too.
 TEST(ErrorTraps, CtrlCLeavesTheErrorScreenLoop) {
     ProgramFixture f;
     f.printer.refusals = 1000;
+    f.dir.write("11-11.ACC", "");
+    f.dir.write("A.REP", "PTX,A\r\n");
     f.dir.write("CATALOG", "x\r\n");
-    f.keys({screen::enter_key, screen::enter_key, screen::ctrl_c_key});
+    const std::vector<std::string> report = {"P", "1", "1", "1", "1", "A", screen::enter_key, "M"};
+    f.keys(report);
+    f.keys({screen::enter_key});
+    f.keys(report);
+    f.keys({screen::ctrl_c_key});
     std::vector<Step> trail;
     f.program.step_observer = [&](Step step) {
         trail.push_back(step);
         if (!f.program.document.is_open()) f.program.document.open("CATALOG", 1);
     };
     EXPECT_EQ(shell::run_steps(f.program, Step::main_menu), screen::left_with_ctrl_c);
-    EXPECT_EQ(trail, (std::vector<Step>{Step::main_menu, Step::main_menu, Step::main_menu}));
+    EXPECT_EQ(std::count(trail.begin(), trail.end(), Step::run_report), 2);
+    EXPECT_EQ(trail.back(), Step::run_report);
+    EXPECT_EQ(f.printer.attempts, 2);
     EXPECT_EQ(f.device.keys_left(), 0u);
     EXPECT_FALSE(f.program.document.is_open());
     EXPECT_EQ(f.row(24).substr(28, 24), "Press ENTER to continue.");

@@ -49,9 +49,10 @@ TEST(MainMenu, KeysChooseTheNextStep) {
     }
 }
 
-// Every entry arms the general trap, closes every file, sends byte 18 and
-// draws the six boxes, the centred title, the keys and their labels afresh in
-// the normal colours, with nothing of the previous screen left.
+// Every entry arms the general trap, closes every file, ends a printout that a
+// failure left on, holds byte 18 for the next printout and draws the six
+// boxes, the centred title, the keys and their labels afresh in the normal
+// colours, with nothing of the previous screen left.
 TEST(MainMenu, EntryDrawsTheWholeMenu) {
     for (const screen::ColourScheme& scheme : {screen::colour_scheme, screen::monochrome_scheme}) {
         ProgramFixture f;
@@ -61,12 +62,15 @@ TEST(MainMenu, EntryDrawsTheWholeMenu) {
         f.program.trap = shell::instruction_trap();
         f.program.console.move_cursor(18, 5);
         f.program.console.write_text("left over from the last screen");
+        f.program.printer.begin_printout();
         f.keys({"Q"});
         shell::main_menu(f.program);
 
         EXPECT_EQ(f.program.trap, shell::general_trap());
         EXPECT_FALSE(f.program.document.is_open());
-        EXPECT_EQ(f.printer.printed, "\x12");
+        EXPECT_FALSE(f.printer.in_printout);
+        EXPECT_EQ(f.printer.attempts, 0);
+        EXPECT_EQ(f.program.printer.held_bytes(), "\x12");
         EXPECT_EQ(f.row(1), "╔" + repeat("═", 78) + "╗");
         EXPECT_EQ(f.row(2), "║" + std::string(25, ' ') + "QUORVEL REPORT SYSTEM  vB.3" + std::string(26, ' ') + "║");
         EXPECT_EQ(f.row(3), "╚" + repeat("═", 78) + "╝");
@@ -100,24 +104,27 @@ TEST(MainMenu, QuitEndsAfterEnter) {
     EXPECT_EQ(shell::run_steps(f.program, Step::main_menu), 0);
     EXPECT_EQ(f.row(1).substr(0, 61), std::string(27, ' ') + "Press ENTER to conclude programbye");
     EXPECT_EQ(f.device.keys_left(), 0u);
-    EXPECT_EQ(f.printer.printed, "\x12");  // nothing more after the menu's byte
+    EXPECT_EQ(f.printer.attempts, 0);  // the menu's byte waits for a printout that never comes
 }
 
-// While the printer refuses byte 18 every entry of the menu ends on the
-// general error screen; once it takes the byte the menu works again.
-TEST(MainMenu, RefusingPrinterLeadsToTheErrorScreenEachTime) {
+// A printer that refuses every byte no longer keeps the menu from being used:
+// its byte 18 waits for the next printout, and the report on that printer
+// ends on the general error screen and then at the menu.
+TEST(MainMenu, ARefusingPrinterLeavesTheMenuUsable) {
     ProgramFixture f;
-    f.printer.refusals = 3;
-    int error_screens = 0;
-    f.device.on_key = [&] {
-        if (f.row(2).rfind("Error", 0) == 0) ++error_screens;
-    };
-    f.keys({"x", screen::enter_key, screen::enter_key, screen::enter_key, "Q", screen::enter_key});
+    f.dir.write("11-11.ACC", "");
+    f.dir.write("A.REP", "PTX,A\r\n");
+    f.printer.refusals = 1000;
+    std::vector<std::string> rows_2;
+    f.device.on_key = [&] { rows_2.push_back(f.row(2)); };
+    f.keys({"P", "1", "1", "1", "1", "A", screen::enter_key, "M", screen::enter_key, "Q", screen::enter_key});
     EXPECT_EQ(shell::run_steps(f.program, Step::main_menu), 0);
-    EXPECT_EQ(f.printer.attempts, 4);
-    EXPECT_EQ(f.printer.printed, "\x12");
-    EXPECT_EQ(f.device.beeps(), 3 * 3 + 1);  // three per error screen, one for x
-    EXPECT_EQ(error_screens, 4);             // x and ENTER on the first, ENTER on the others
+    EXPECT_EQ(f.printer.attempts, 1);
+    EXPECT_EQ(f.device.beeps(), 3);
+    ASSERT_GE(rows_2.size(), 3u);
+    EXPECT_NE(rows_2.front().find("QUORVEL REPORT SYSTEM"), std::string::npos);
+    EXPECT_EQ(rows_2[rows_2.size() - 3].substr(0, 29), "Error 27  has occurred in 551");
+    EXPECT_NE(rows_2[rows_2.size() - 2].find("QUORVEL REPORT SYSTEM"), std::string::npos);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(RunProgram, ThousandReturnsToTheMenuUseConstantStackAndMemory) {
     EXPECT_EQ(shell::run_program(device, printer), 0);
     EXPECT_EQ(device.keys_left(), 0u);
     EXPECT_EQ(device.beeps(), rounds);  // one per wrong ledger name
-    EXPECT_EQ(printer.printed, std::string(3 * rounds + 1, '\x12'));
+    EXPECT_EQ(printer.attempts, 0);  // the menu's byte 18 waits for a printout that never comes
     EXPECT_LT(device.shallowest - device.deepest, 64u * 1024u);
     ASSERT_EQ(device.heap_at_menu.size(), 2u * rounds);
     // The heap in use at the hundredth visit and at the last is the same, but for
@@ -76,20 +76,29 @@ TEST(RunProgram, ThousandReturnsToTheMenuUseConstantStackAndMemory) {
     EXPECT_LE(device.heap_at_menu.back(), device.heap_at_menu[200] + 1024);
 }
 
-// Error screens in a row: a printer that refuses byte 18 a thousand times
-// costs no stack either.
+// Error screens in a row: a thousand reports on a printer that refuses every
+// byte cost no stack either, and each ends at the menu.
 TEST(RunProgram, RepeatedErrorScreensUseConstantStack) {
     test_support::TempDir dir;
+    dir.write("11-11.ACC", "");
+    dir.write("A.REP", "PTX,A\r\n");
     std::vector<std::string> script = {"M"};
-    for (int i = 0; i < 1000; ++i) script.push_back(screen::enter_key);
+    for (int i = 0; i < 1000; ++i) {
+        for (const char* k : {"P", "1", "1", "1", "1", "A"}) script.emplace_back(k);
+        script.push_back(screen::enter_key);
+        script.emplace_back("M");
+        script.push_back(screen::enter_key);  // the error screen
+    }
     script.push_back("q");
     script.push_back(screen::enter_key);
     DepthDevice device{script};
     RecordingPrinter printer;
     printer.refusals = 1000;
     EXPECT_EQ(shell::run_program(device, printer), 0);
+    EXPECT_EQ(device.keys_left(), 0u);
     EXPECT_EQ(device.beeps(), 3000);
-    EXPECT_EQ(printer.printed, "\x12");
+    EXPECT_EQ(printer.attempts, 1000);
+    EXPECT_EQ(printer.printed, "");
     EXPECT_LT(device.shallowest - device.deepest, 64u * 1024u);
 }
 
@@ -115,8 +124,9 @@ public:
 
 // The program's own printer file: opened afresh for every report, so a
 // LPT1.PRN moved away (to be laid out) keeps its report and the next report
-// makes a new one; and never written when it leads into the books, not even
-// by the menu's byte 18: the general error screen, until the link is gone.
+// makes a new one; the menu's byte 18 goes with the next report; and a
+// LPT1.PRN that leads into the books is never written: the report ends on the
+// general error screen, which names the file and why, and the menu follows.
 TEST(RunProgram, ThePrinterFileIsOpenedForEachReportAndNeverWritesTheBooks) {
     test_support::TempDir dir;
     dir.copy_sample("11-11.ACC");
@@ -140,14 +150,15 @@ TEST(RunProgram, ThePrinterFileIsOpenedForEachReportAndNeverWritesTheBooks) {
     report();
     const std::size_t report_error = script.size();
     script.push_back(screen::enter_key);  // the error screen of the report
-    const std::size_t menu_error = script.size();
-    script.push_back(screen::enter_key);  // the error screen of the menu's byte 18
+    const std::size_t menu_after_error = script.size();
+    report();
     script.emplace_back("Q");
     script.push_back(screen::enter_key);
     const std::size_t all_keys = script.size();
 
     ScreenDevice device{script};
-    std::vector<std::string> error_lines;
+    std::vector<std::string> error_rows;
+    std::string menu_row;
     device.on_key = [&] {
         const std::size_t next = all_keys - device.keys_left();
         const auto lpt1 = dir.path() / "LPT1.PRN";
@@ -156,22 +167,25 @@ TEST(RunProgram, ThePrinterFileIsOpenedForEachReportAndNeverWritesTheBooks) {
             std::filesystem::rename(lpt1, dir.path() / "SECOND.PRN");
             std::filesystem::create_symlink("11-11.ACC", lpt1);
         }
-        if ((next == report_error || next == menu_error) && error_lines.size() < 2) {
-            error_lines.push_back(device.row(2));
-            if (next == menu_error) std::filesystem::remove(lpt1);
+        if (next == report_error && error_rows.empty()) {
+            error_rows = {device.row(2), device.row(8)};
+            std::filesystem::remove(lpt1);
         }
+        if (next == menu_after_error && menu_row.empty()) menu_row = device.row(9);
     };
     const int status = shell::run_program(device);
     if (old != nullptr) setenv("QUORVEL_PRINTER", saved.c_str(), 1);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(device.keys_left(), 0u);
-    EXPECT_EQ(dir.read("FIRST.PRN"), "\x12ONE\r\n\f\r\n\x12");
-    EXPECT_EQ(dir.read("SECOND.PRN"), "ONE\r\n\f\r\n\x12");
-    EXPECT_EQ(dir.read("LPT1.PRN"), "\x12");
+    EXPECT_EQ(dir.read("FIRST.PRN"), "\x12ONE\r\n\f\r\n");
+    EXPECT_EQ(dir.read("SECOND.PRN"), "\x12ONE\r\n\f\r\n");
+    EXPECT_EQ(dir.read("LPT1.PRN"), "\x12ONE\r\n\f\r\n");
     EXPECT_EQ(dir.read("11-11.ACC"), books);
-    ASSERT_EQ(error_lines.size(), 2u);
-    EXPECT_EQ(error_lines[0].substr(0, 29), "Error 70  has occurred in 551");
-    EXPECT_EQ(error_lines[1].substr(0, 29), "Error 70  has occurred in 556");
+    ASSERT_EQ(error_rows.size(), 2u);
+    EXPECT_EQ(error_rows[0].substr(0, 29), "Error 70  has occurred in 551");
+    EXPECT_EQ(error_rows[1].substr(0, 68),
+              "cannot open LPT1.PRN: the same file as 11-11.ACC, which is only read");
+    EXPECT_NE(menu_row.find("Print report"), std::string::npos);
 }
 
 }  // namespace

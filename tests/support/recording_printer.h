@@ -1,7 +1,7 @@
 #pragma once
 // A printer for tests: keeps every byte it accepts, each send apart too, and
-// can be told to refuse its next sends (out of paper), as a printer that is
-// switched off does.
+// the printouts begun and ended, and can be told to refuse its next sends (out
+// of paper), as a printer that is switched off does.
 
 #include <string>
 #include <string_view>
@@ -14,6 +14,11 @@ namespace test_support {
 
 class RecordingPrinter : public platform::PrinterDevice {
 public:
+    void begin_printout(int) override {
+        ++printouts;
+        in_printout = true;
+    }
+    void end_printout(int) override { in_printout = false; }
     void send(std::string_view bytes, int location) override {
         ++attempts;
         if (refusals > 0) {
@@ -28,6 +33,8 @@ public:
     std::vector<std::string> sends;  // the accepted sends, one by one
     int refusals = 0;                // this many sends from now on are refused
     int attempts = 0;                // sends tried, refused ones included
+    int printouts = 0;               // printouts begun
+    bool in_printout = false;        // begun and not yet ended
 };
 
 }  // namespace test_support

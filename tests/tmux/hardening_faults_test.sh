@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Faults met by the interactive program, each landing where it must: a printer
-# that refuses the main menu's byte (the error screen, every time the menu is
-# entered, until it takes the byte), a printer that fills in the middle of a
-# report, a disk that fills while the scratch file is written, and a report or
+# that refuses every byte (the menu is usable, since its byte waits for the
+# next printout; each report on it ends on the error screen, then the menu), a
+# printer that fills in the middle of a report, a disk that fills while the scratch file is written, and a report or
 # account file that vanishes between the dialog's test and the run. After each
 # the program is still running at its main menu, and the ledger files that
 # were there are byte for byte the same.
@@ -65,45 +65,52 @@ refused_on_error_screen() {
     (($(settled_bells) == before + 1)) || fail "x on the error screen: $(($(bells) - before)) bells, not 1"
 }
 
-scenario_printer_refusing_the_menu() {
-    # A printer in a folder that is not there: error 76, path not found.
+scenario_printer_refusing_every_byte() {
+    # A printer in a folder that is not there: the menu comes, and the report
+    # ends on error 76, path not found, which row 8 explains.
     start_program "$work/later/LPT1.PRN"
+    wait_for "Print report"
+    run_report ONE
     error_screen 76 3
+    [[ $(screen_row 8) == "cannot open $work/later/LPT1.PRN: No such file or directory"* ]] ||
+        fail "reason row: $(screen_row 8)"
     refused_on_error_screen 76
-    # ENTER goes to the menu, whose byte fails again: the error screen is
-    # shown anew (three more bells), this time for a directory in the
-    # printer's place, which is error 64, bad file name.
-    mkdir -p "$work/later/LPT1.PRN"
+    # ENTER goes to the menu and stays there; a directory in the printer's
+    # place ends the next report on error 64, bad file name.
     tm send-keys -t probe Enter
+    wait_for "Print report"
+    mkdir -p "$work/later/LPT1.PRN"
+    run_report ONE
     error_screen 64 7
     rmdir "$work/later/LPT1.PRN"
     tm send-keys -t probe Enter
     wait_for "Print report"
-    [[ $(od -An -tu1 "$work/later/LPT1.PRN" | tr -d ' ') == 18 ]] || fail "the printer did not get the normal-pitch byte"
-    (($(settled_bells) == 7)) || fail "$(bells) bells by the time the menu came back, not 7"
-    check_ledger "printer refusing the menu's byte"
+    run_report ONE
+    wait_for "Print report"
+    wait_until 5 "the report in the printer file" test -s "$work/later/LPT1.PRN"
+    [[ $(od -An -tu1 -N1 "$work/later/LPT1.PRN" | tr -d ' ') == 18 ]] ||
+        fail "the printout does not begin with the menu's normal-pitch byte"
+    (($(settled_bells) == 7)) || fail "$(bells) bells by the time the printout came, not 7"
+    check_ledger "printer refusing every byte"
 }
 
 scenario_printer_filling_during_a_report() {
     # 16384 bytes allowed per file: the scratch file (10000) fits, the printer
-    # file holds one byte more than it has, which the menu's byte takes.
+    # file holds one byte more than it has, which the menu's byte takes at the
+    # start of the report.
     head -c 16383 /dev/zero > "$work/LPT1.PRN"
     start_program "$work/LPT1.PRN" 16384
     wait_for "Print report"
     rm -f "$books/LEDGTEMP.DAT"
     run_report ONE
     error_screen 27 3 # out of paper, at the report's print
-    local at_report
-    at_report=$(screen_row 2)
     [[ -f $books/LEDGTEMP.DAT ]] || fail "the scratch file of the failed report is gone"
     refused_on_error_screen 27
-    # ENTER while the printer is still full: the menu's byte fails in its
-    # turn, and the error screen comes again (three bells), now for the menu.
-    tm send-keys -t probe Enter
-    error_screen 27 7 "$at_report"
-    : > "$work/LPT1.PRN"
+    # ENTER while the printer is still full: the menu, whose byte waits for
+    # the next printout.
     tm send-keys -t probe Enter
     wait_for "Print report"
+    : > "$work/LPT1.PRN"
     run_report ONE
     wait_for "Print report"
     wait_until 5 "the finished report to delete its scratch file" test ! -e "$books/LEDGTEMP.DAT"

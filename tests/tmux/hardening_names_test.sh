@@ -100,13 +100,14 @@ scenario_printer_file_moved_between_reports() {
 scenario_printer_file_linked_to_the_books() {
     rm -f "$books/LPT1.PRN"
     start_program
-    ln -sf 11-11.ACC "$books/LPT1.PRN"  # in place of the one the menu made
+    ln -sf 11-11.ACC "$books/LPT1.PRN"
     run_month
     wait_for "Error 70  has occurred in 551 "  # the report's first print
-    tm send-keys -t probe Enter
-    wait_for "Error 70  has occurred in 556 "  # the menu's byte 18, refused in its turn
+    [[ $(screen_row 8) == "cannot open LPT1.PRN: the same file as 11-11.ACC"* ]] || fail "reason row: $(screen_row 8)"
     rm "$books/LPT1.PRN"
     tm send-keys -t probe Enter
+    wait_for "Print report"  # the menu's byte 18 waits for the next printout
+    run_month
     wait_for "Print report"
     [[ -f $books/LPT1.PRN && ! -L $books/LPT1.PRN ]] || fail "LPT1.PRN was not made anew after the link went"
     rm -f "$books/LPT1.PRN"

@@ -60,8 +60,11 @@ scenario_in_a_field_of_the_dialog() {
 scenario_on_the_error_screen() {
     local signal
     for signal in TERM HUP; do
-        # A printer in a directory that does not exist: the menu's first byte fails.
+        # A printer in a directory that does not exist: the report's first print fails.
         start_program "$work/missing/LPT1.PRN"
+        wait_for "Print report"
+        to_report_mode ONE
+        tm send-keys -t probe m
         wait_for "Press ENTER to continue."
         kill -"$signal" "$(program_pid)"
         check_ended_by "SIG$signal on the error screen" "$(kill -l "$signal")"

@@ -12,7 +12,8 @@ wait_for "Enter monitor type:" 30
 expected=$( (printf '\x12'; cat "$WORK/INSTRUCT.DOC" "$WORK/CATALOG") | md5sum)
 [[ "$(md5sum < "$PRINTER")" == "$expected" ]] || fail "the printout is not INSTRUCT.DOC then CATALOG"
 
-# Q at the prompt restarts without printing: only the menu's byte 18 is added.
+# Q at the prompt restarts without printing: nothing is added, the menu's
+# byte 18 waiting for the next printout.
 size_before=$(stat -c %s "$PRINTER")
 send m
 wait_for "Print instructions"
@@ -20,7 +21,7 @@ send '!'
 wait_for "Press P to print instructions (Q to quit)."
 send Q
 wait_for "Enter monitor type:"
-(($(stat -c %s "$PRINTER") == size_before + 1)) || fail "Q printed something"
+(($(stat -c %s "$PRINTER") == size_before)) || fail "Q printed something"
 size_before=$(stat -c %s "$PRINTER")
 
 # A long document stopped with S.

@@ -25,8 +25,9 @@ wait_for "Print instructions" 30
 [[ -s "$PRINTER" ]] || fail "no printout"
 size=$(stat -c %s "$PRINTER")
 ((size > 20)) || fail "printout too short ($size bytes)"
-# The run ends in a form feed and a line end, then the menu's byte 18.
-[[ "$(tail -c 4 "$PRINTER" | od -An -tx1 | tr -d ' \n')" == "0c0d0a12" ]] || fail "printout ending"
+# The run ends in a form feed and a line end; the menu's byte 18 waits for the next printout.
+[[ "$(tail -c 3 "$PRINTER" | od -An -tx1 | tr -d ' \n')" == "0c0d0a" ]] || fail "printout ending"
+[[ "$(head -c 1 "$PRINTER" | od -An -tx1 | tr -d ' \n')" == "12" ]] || fail "the menu's byte 18 does not begin the printout"
 [[ ! -e "$WORK/LEDGTEMP.DAT" ]] || fail "LEDGTEMP.DAT left behind"
 
 # Year to date, lower-case answers.

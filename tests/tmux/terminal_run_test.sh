@@ -103,7 +103,7 @@ scenario_trace_seen_while_the_printer_waits() {
         while IFS= read -r -u 3 _; do :; done
     ) &
     reader=$!  # not local: the trap at the end needs it
-    trap 'kill $reader 2> /dev/null; cleanup' EXIT
+    trap 'kill $reader 2> /dev/null || true; cleanup' EXIT  # the reader may have ended with the printout
     start_program "$work/printer"
     to_mode 1111 SLOW
     tm send-keys -t probe m
