@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/ledger_files.h"
 #include "platform/failure.h"
 #include "values/number_text.h"
 

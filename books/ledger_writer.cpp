@@ -155,7 +155,7 @@ std::vector<Cents> MonthBuilder::opening_balances(const Chart& chart, const std:
     Cents unclosed = 0;  // what the balance-sheet letters' stored balances miss to sum to zero
     const auto take_sums = [&](int n, const Sums& sums) {
         const char l = letter[static_cast<std::size_t>(n)];
-        const bool balance_sheet = l == 'A' || l == 'L' || l == 'C';
+        const bool balance_sheet = values::is_balance_sheet_letter(l);
         const Cents journal_cents = balance_sheet ? sums.before_month : sums.in_year;
         add_to(stored[static_cast<std::size_t>(n)], signed_for(l, journal_cents), first_file_, 0);
         if (is_balance_letter(l)) unclosed += journal_cents;

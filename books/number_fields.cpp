@@ -1,6 +1,5 @@
 #include "books/number_fields.h"
 
-#include "engine/ledger_files.h"
 #include "values/number_text.h"
 
 namespace books {

@@ -1,8 +1,6 @@
 // quorvel check: what a report would silently misread in a month's books.
 #include "commands/check.h"
 
-#include <getopt.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,6 +9,7 @@
 #include "books/ledger_check.h"
 #include "books/ledger_reader.h"
 #include "commands/command_line.h"
+#include "commands/options.h"
 
 namespace commands {
 namespace {
@@ -18,20 +17,29 @@ namespace {
 constexpr int exit_clean = 0;
 constexpr int exit_found = 1;
 
-constexpr const char* usage_text =
-    "usage: quorvel check --ledger MM-YY\n"
-    "\n"
-    "Reads the books MM-YY.ACC and MM-YY.TRN of the current directory and lists, by\n"
-    "file and record number, what a report would silently misread: a length that is\n"
-    "not whole records, fields that do not read as numbers or read only in part\n"
-    "(12x4.5 reads as 12), account numbers outside 1-1000 or naming an account with\n"
-    "no type letter (once an account), type letters outside A L C I E H S T G,\n"
-    "stored balances and amounts with no 10-character text to the cent or below\n"
-    "the cent, and records whose date begins with a space but that\n"
-    "hold a transaction (a report passes them over). The list goes to the standard\n"
-    "error, a summary to the standard output. Exit status: 0 nothing found,\n"
-    "1 problems found (or the books cannot be read, or standard output failed),\n"
-    "2 usage error, or standard output or error is one of the books.\n";
+constexpr Option check_options[] = {
+    {'l', "ledger", "MM-YY", "the books"},
+    {'h', "help", "", "this text"},
+};
+
+std::string usage_text() {
+    return "usage: quorvel check --ledger MM-YY\n"
+           "\n"
+           "Reads the books MM-YY.ACC and MM-YY.TRN of the current directory and lists, by\n"
+           "file and record number, what a report would silently misread: a length that is\n"
+           "not whole records, fields that do not read as numbers or read only in part\n"
+           "(12x4.5 reads as 12), account numbers outside 1-1000 or naming an account with\n"
+           "no type letter (once an account), type letters outside A L C I E H S T G,\n"
+           "stored balances and amounts with no 10-character text to the cent or below\n"
+           "the cent, and records whose date begins with a space but that\n"
+           "hold a transaction (a report passes them over).\n" +
+           options_help(check_options) +
+           "\n"
+           "The list goes to the standard error, a summary to the standard output. Exit\n"
+           "status: 0 nothing found, 1 problems found (or the books cannot be read, or\n"
+           "standard output failed), 2 usage error, or standard output or error is one of\n"
+           "the books.\n";
+}
 
 int run_check(const std::string& ledger) {
     if (const auto refused = refuse_standard_streams("check", files_read({ledger + ".ACC", ledger + ".TRN"})))
@@ -50,33 +58,20 @@ int run_check(const std::string& ledger) {
 }  // namespace
 
 int check_command(int argc, char** argv) {
-    static const option long_options[] = {
-        {"ledger", required_argument, nullptr, 'l'},
-        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
-    optind = 0;
-    opterr = 0;
+    CommandLine line;
+    if (std::string problem = parse_command_line(check_options, argc, argv, line); !problem.empty())
+        return usage_error("check", problem);
     std::string ledger;
-    bool help = false;
-    for (;;) {
-        const int c = getopt_long(argc, argv, "-:h", long_options, nullptr);
-        if (c == -1) break;
-        const std::string value = optarg != nullptr ? optarg : "";
-        switch (c) {
-        case 'l':
-            if (const auto problem = ledger_option_problem(value)) return usage_error("check", *problem);
-            ledger = value;
-            break;
-        case 'h': help = true; break;
-        case 1: return usage_error("check", "unknown argument '" + value + "'");
-        default: return usage_error("check", option_problem(c, argv));
-        }
+    for (const GivenOption& given : line.options) {
+        if (!given.is("ledger")) continue;
+        if (const auto problem = ledger_option_problem(given.value)) return usage_error("check", *problem);
+        ledger = given.value;
     }
-    if (help) {
-        std::fputs(usage_text, stdout);
+    if (line.given("help")) {
+        std::fputs(usage_text().c_str(), stdout);
         return exit_clean;
     }
+    if (!line.arguments.empty()) return usage_error("check", "unexpected argument '" + line.arguments.front() + "'");
     if (ledger.empty()) return usage_error("check", "--ledger MM-YY is required");
     return run_telling_refusals("check", exit_found, [&ledger] { return run_check(ledger); });
 }

@@ -1,6 +1,5 @@
 #include "commands/command_line.h"
 
-#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,20 +10,9 @@
 
 namespace commands {
 
-int usage_error(const char* command, const std::string& message) {
-    std::fprintf(stderr, "quorvel %s: %s\n", command, message.c_str());
-    std::fprintf(stderr, "Try 'quorvel %s --help'.\n", command);
-    return 2;
-}
-
 std::optional<std::string> ledger_option_problem(const std::string& value) {
     if (value.empty() || !platform::is_bare_name(value)) return "--ledger takes a name such as 11-11, not '" + value + "'";
     return std::nullopt;
-}
-
-std::string option_problem(int getopt_result, char** argv) {
-    const std::string typed = argv[optind - 1];
-    return getopt_result == ':' ? typed + " needs a value" : "unknown argument '" + typed + "'";
 }
 
 std::vector<platform::ProtectedFile> files_read(const std::vector<std::string>& names) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the subcommands share on the command line: the usage error, the checks
-// of a ledger name given as an option, and the one way a refused input or a
+// What the subcommands share on the command line: the check of a
+// ledger name given as an option, and the one way a refused input or a
 // failed file operation is told on standard error.
 
 #include <functional>
@@ -10,19 +10,13 @@
 
 #include "platform/output_file.h"
 
-namespace commands {
+#include "commands/options.h"
 
-// "quorvel NAME: MESSAGE" and "Try 'quorvel NAME --help'." on standard error;
-// returns the usage status, 2.
-int usage_error(const char* command, const std::string& message);
+namespace commands {
 
 // The problem with VALUE as the argument of --ledger (a bare name such as
 // 11-11), or nothing when it will do.
 std::optional<std::string> ledger_option_problem(const std::string& value);
-
-// The problem getopt_long found with argv[optind - 1]: a missing value (':')
-// or an argument it does not know.
-std::string option_problem(int getopt_result, char** argv);
 
 // The status of an output refused because it would write a file the command
 // reads (or a ledger), as of a usage error: nothing was done.

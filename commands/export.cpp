@@ -1,8 +1,6 @@
 // quorvel export: the month's ledger files out as a journal.
 #include "commands/export.h"
 
-#include <getopt.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -21,6 +19,7 @@
 #include "books/ledger_reader.h"
 #include "books/text_files.h"
 #include "commands/command_line.h"
+#include "commands/options.h"
 #include "platform/output_file.h"
 
 namespace commands {
@@ -30,25 +29,32 @@ constexpr int exit_done = 0;
 constexpr int exit_refused = 1;
 constexpr int location_export_output = 870;
 
-constexpr const char* usage_text =
-    "usage: quorvel export --ledger MM-YY [--month YYYY-MM] [--accounts ACCOUNTS.csv] [-o FILE]\n"
-    "\n"
-    "Writes the books MM-YY.ACC and MM-YY.TRN of the current directory as a journal\n"
-    "that ledger-cli and hledger read (UTF-8): the accounts with their numbers, an\n"
-    "opening transaction on the day before the month from the stored balances, and\n"
-    "one transaction a record.\n"
-    "  --ledger MM-YY     the books\n"
-    "  --month YYYY-MM    their month (default: from the name; 11-11 is 2011-11)\n"
-    "  --accounts FILE    name the accounts as the accounts file of an import does\n"
-    "                     (Assets:Bank:Checking), not by their type letter and printed name\n"
-    "  -o, --output FILE  write the journal to FILE (default: the standard output)\n"
-    "\n"
-    "Over all dates the journal's balances are a report's year-to-date figures, from\n"
-    "the month's first day its month figures, for every account of type A, L, C, I\n"
-    "and E (ledger-cli shows L, C and I with the sign turned). Accounts of the other\n"
-    "type letters are named in a warning. No output (-o, standard output or error)\n"
-    "may be a file read or any book of the directory. Exit status: 0 done, 1 refused\n"
-    "or standard output failed, 2 usage error or an output refused.\n";
+constexpr Option export_options[] = {
+    {'l', "ledger", "MM-YY", "the books"},
+    {'m', "month", "YYYY-MM", "their month (default: from the name; 11-11 is 2011-11)"},
+    {'a', "accounts", "FILE",
+     "name the accounts as the accounts file of an import does\n"
+     "(Assets:Bank:Checking), not by their type letter and printed name"},
+    {'o', "output", "FILE", "write the journal to FILE (default: the standard output)"},
+    {'h', "help", "", "this text"},
+};
+
+std::string usage_text() {
+    return "usage: quorvel export --ledger MM-YY [--month YYYY-MM] [--accounts ACCOUNTS.csv] [-o FILE]\n"
+           "\n"
+           "Writes the books MM-YY.ACC and MM-YY.TRN of the current directory as a journal\n"
+           "that ledger-cli and hledger read (UTF-8): the accounts with their numbers, an\n"
+           "opening transaction on the day before the month from the stored balances, and\n"
+           "one transaction a record.\n" +
+           options_help(export_options) +
+           "\n"
+           "Over all dates the journal's balances are a report's year-to-date figures, from\n"
+           "the month's first day its month figures, for every account of type A, L, C, I\n"
+           "and E (ledger-cli shows L, C and I with the sign turned). Accounts of the other\n"
+           "type letters are named in a warning. No output (-o, standard output or error)\n"
+           "may be a file read or any book of the directory. Exit status: 0 done, 1 refused\n"
+           "or standard output failed, 2 usage error or an output refused.\n";
+}
 
 struct ExportOptions {
     std::string ledger;
@@ -59,41 +65,26 @@ struct ExportOptions {
 };
 
 std::optional<std::string> parse_options(int argc, char** argv, ExportOptions& options) {
-    static const option long_options[] = {
-        {"ledger", required_argument, nullptr, 'l'}, {"month", required_argument, nullptr, 'm'},
-        {"output", required_argument, nullptr, 'o'}, {"accounts", required_argument, nullptr, 'a'},
-        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
-    optind = 0;
-    opterr = 0;
-    for (;;) {
-        const int c = getopt_long(argc, argv, "-:ho:", long_options, nullptr);
-        if (c == -1) break;
-        const std::string value = optarg != nullptr ? optarg : "";
-        switch (c) {
-        case 1: return "unknown argument '" + value + "'";
-        case 'l':
+    CommandLine line;
+    if (std::string problem = parse_command_line(export_options, argc, argv, line); !problem.empty()) return problem;
+    for (const GivenOption& given : line.options) {
+        const std::string& value = given.value;
+        if (given.is("ledger")) {
             if (auto problem = ledger_option_problem(value)) return problem;
             options.ledger = value;
-            break;
-        case 'm':
+        } else if (given.is("month")) {
             options.month = books::parse_month(value);
             if (!options.month) return "--month is YYYY-MM, not '" + value + "'";
-            break;
-        case 'o':
-            if (value.empty()) return "-o needs a file name";
+        } else if (given.is("output")) {
             options.output = value;
-            break;
-        case 'a':
-            if (value.empty()) return "--accounts needs a file name";
+        } else if (given.is("accounts")) {
             options.accounts = value;
-            break;
-        case 'h': options.help = true; break;
-        default: return option_problem(c, argv);
+        } else {
+            options.help = true;
         }
     }
     if (options.help) return std::nullopt;
+    if (!line.arguments.empty()) return "unexpected argument '" + line.arguments.front() + "'";
     if (options.ledger.empty()) return "--ledger MM-YY is required";
     if (!options.month) options.month = books::month_of_ledger_name(options.ledger);
     if (!options.month) return "'" + options.ledger + "' names no month: give --month YYYY-MM";
@@ -200,7 +191,7 @@ int export_command(int argc, char** argv) {
     ExportOptions options;
     if (const auto problem = parse_options(argc, argv, options)) return usage_error("export", *problem);
     if (options.help) {
-        std::fputs(usage_text, stdout);
+        std::fputs(usage_text().c_str(), stdout);
         return exit_done;
     }
     return run_telling_refusals("export", exit_refused, [&options] { return run_export(options); });

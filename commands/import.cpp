@@ -1,8 +1,6 @@
 // quorvel import: a journal or a CSV file in, the month's ledger files out.
 #include "commands/import.h"
 
-#include <getopt.h>
-
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -17,6 +15,7 @@
 #include "books/ledger_writer.h"
 #include "books/text_files.h"
 #include "commands/command_line.h"
+#include "commands/options.h"
 #include "platform/output_file.h"
 
 namespace commands {
@@ -26,30 +25,40 @@ constexpr int exit_done = 0;
 constexpr int exit_refused = 1;
 constexpr int location_import_output = 871;
 
-constexpr const char* usage_text =
-    "usage: quorvel import FILE --month YYYY-MM [--ledger MM-YY] [--accounts ACCOUNTS.csv]\n"
-    "                      [--year-start MM] [--force]\n"
-    "\n"
-    "Makes the books of one month, MM-YY.ACC and MM-YY.TRN in the current directory,\n"
-    "from a journal of ledger-cli or hledger (- reads it from the standard input), or\n"
-    "from a CSV file (a FILE ending in .csv with the header date,debit,credit,amount,description).\n"
-    "  --month YYYY-MM     the month: its transactions become MM-YY.TRN; the postings\n"
-    "                      before it become the stored balances of MM-YY.ACC\n"
-    "  --ledger MM-YY      the name of the books (default: from the month; 2011-11 gives 11-11)\n"
-    "  --accounts FILE     the accounts file: number,type,name,account a row (default\n"
-    "                      ACCOUNTS.csv); read when it exists, so the numbers stay the same\n"
-    "                      from month to month, and written back with the new accounts\n"
-    "  --year-start MM     the first month of the fiscal year (default 01): income and\n"
-    "                      expense accounts add up from its first day\n"
-    "  --force             replace books of the same name\n"
-    "\n"
-    "New accounts take their type letter from their top level (Assets A, Liabilities L,\n"
-    "Equity or Capital C, Income or Revenue I, Expenses E) and their name from their\n"
-    "last part, in capitals. In a report, mode M then gives the month's movement and\n"
-    "mode Y the year to date. The new books and accounts file are put in place\n"
-    "together at the end, or none of them. Exit status: 0 done, 1 refused (the\n"
-    "message names the file and line), 2 usage error or an output refused (one that\n"
-    "is the journal or another month's books).\n";
+constexpr Option import_options[] = {
+    {'m', "month", "YYYY-MM",
+     "the month: its transactions become MM-YY.TRN; the postings\n"
+     "before it become the stored balances of MM-YY.ACC"},
+    {'l', "ledger", "MM-YY", "the name of the books (default: from the month; 2011-11 gives 11-11)"},
+    {'a', "accounts", "FILE",
+     "the accounts file: number,type,name,account a row (default\n"
+     "ACCOUNTS.csv); read when it exists, so the numbers stay the same\n"
+     "from month to month, and written back with the new accounts"},
+    {'y', "year-start", "MM",
+     "the first month of the fiscal year (default 01): income and\n"
+     "expense accounts add up from its first day"},
+    {'f', "force", "", "replace books of the same name"},
+    {'h', "help", "", "this text"},
+};
+
+std::string usage_text() {
+    return "usage: quorvel import FILE --month YYYY-MM [--ledger MM-YY] [--accounts ACCOUNTS.csv]\n"
+           "                      [--year-start MM] [--force]\n"
+           "\n"
+           "Makes the books of one month, MM-YY.ACC and MM-YY.TRN in the current directory,\n"
+           "from a journal of ledger-cli or hledger (- reads it from the standard input), or\n"
+           "from a CSV file (a FILE ending in .csv with the header date,debit,credit,amount,description).\n"
+           "A FILE that begins with \"-\" follows \"--\".\n" +
+           options_help(import_options) +
+           "\n"
+           "New accounts take their type letter from their top level (Assets A, Liabilities L,\n"
+           "Equity or Capital C, Income or Revenue I, Expenses E) and their name from their\n"
+           "last part, in capitals. In a report, mode M then gives the month's movement and\n"
+           "mode Y the year to date. The new books and accounts file are put in place\n"
+           "together at the end, or none of them. Exit status: 0 done, 1 refused (the\n"
+           "message names the file and line), 2 usage error or an output refused (one that\n"
+           "is the journal or another month's books).\n";
+}
 
 struct ImportOptions {
     std::string file;
@@ -65,45 +74,31 @@ bool ends_with_csv(const std::string& name) { return books::lower_ascii(name).en
 
 // A message for the first argument that is wrong.
 std::optional<std::string> parse_options(int argc, char** argv, ImportOptions& options) {
-    static const option long_options[] = {
-        {"month", required_argument, nullptr, 'm'},  {"ledger", required_argument, nullptr, 'l'},
-        {"accounts", required_argument, nullptr, 'a'}, {"year-start", required_argument, nullptr, 'y'},
-        {"force", no_argument, nullptr, 'f'},        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
-    optind = 0;  // start afresh: GNU getopt reinitialises on 0
-    opterr = 0;
-    std::vector<std::string> files;
-    for (;;) {
-        const int c = getopt_long(argc, argv, "-:h", long_options, nullptr);
-        if (c == -1) break;
-        const std::string value = optarg != nullptr ? optarg : "";
-        switch (c) {
-        case 1: files.push_back(value); break;
-        case 'm':
+    CommandLine line;
+    if (std::string problem = parse_command_line(import_options, argc, argv, line); !problem.empty()) return problem;
+    for (const GivenOption& given : line.options) {
+        const std::string& value = given.value;
+        if (given.is("month")) {
             options.month = books::parse_month(value);
             if (!options.month) return "--month is YYYY-MM, not '" + value + "'";
-            break;
-        case 'l':
+        } else if (given.is("ledger")) {
             if (auto problem = ledger_option_problem(value)) return problem;
             options.ledger = value;
-            break;
-        case 'a':
-            if (value.empty()) return "--accounts needs a file name";
+        } else if (given.is("accounts")) {
             options.accounts = value;
-            break;
-        case 'y':
-            if (value.size() > 2 || value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+        } else if (given.is("year-start")) {
+            if (value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos ||
                 std::stoi(value) < 1 || std::stoi(value) > 12)
                 return "--year-start is a month 01-12, not '" + value + "'";
             options.year_start = std::stoi(value);
-            break;
-        case 'f': options.force = true; break;
-        case 'h': options.help = true; break;
-        default: return option_problem(c, argv);
+        } else if (given.is("force")) {
+            options.force = true;
+        } else {
+            options.help = true;
         }
     }
     if (options.help) return std::nullopt;
+    const std::vector<std::string>& files = line.arguments;
     if (files.size() != 1) return files.empty() ? "which journal or CSV file? (FILE is missing)" : "one FILE only, not " + std::to_string(files.size());
     options.file = files.front();
     if (!options.month) return "--month YYYY-MM is required";
@@ -229,7 +224,7 @@ int import_command(int argc, char** argv) {
     ImportOptions options;
     if (const auto problem = parse_options(argc, argv, options)) return usage_error("import", *problem);
     if (options.help) {
-        std::fputs(usage_text, stdout);
+        std::fputs(usage_text().c_str(), stdout);
         return exit_done;
     }
     return run_telling_refusals("import", exit_refused, [&options] { return run_import(options); });

@@ -83,6 +83,12 @@ void print_help() {
         installed ? installed->c_str() : "share/quorvel (not found)");
 }
 
+// The usage error of the program itself, in the form of the subcommands'.
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "quorvel: %s\nTry 'quorvel --help'.\n", message.c_str());
+    return 2;
+}
+
 int interactive_program() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("quorvel: needs a terminal; to run a report without one, use 'quorvel run' (see --help)\n",
@@ -145,16 +151,12 @@ int main(int argc, char** argv) {
             std::printf("quorvel %s\nQUORVEL REPORT SYSTEM %s\n", QUORVEL_VERSION, report_system_version);
             return 0;
         }
-        std::fprintf(stderr, "quorvel: unknown option '%s'\n", arg);
-        print_usage(stderr);
-        return 2;
+        return usage_error(std::string("unknown option '") + arg + "'");
     }
     if (first >= argc) return interactive_program();
     for (const Subcommand& sub : subcommands)
         if (std::strcmp(argv[first], sub.name) == 0)
             return platform::run_command(sub.name, sub.failure_status,
                                          [&] { return sub.entry(argc - first, argv + first); });
-    std::fprintf(stderr, "quorvel: unknown command '%s'\n", argv[first]);
-    print_usage(stderr);
-    return 2;
+    return usage_error(std::string("unknown command '") + argv[first] + "'");
 }

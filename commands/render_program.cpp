@@ -2,8 +2,6 @@
 // would print it, as PDF or as UTF-8 text.
 #include "commands/render_program.h"
 
-#include <getopt.h>
-
 #include <stdio_ext.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/options.h"
 #include "platform/output_file.h"
 #include "render/pdf_pages.h"
 #include "render/render_file.h"
@@ -23,80 +22,69 @@ constexpr int exit_done = 0;
 constexpr int exit_output_failed = 1;
 constexpr int exit_usage = 2;
 
-void print_usage(std::FILE* out) {
-    std::fputs(
-        "usage: quorvel render [--paper letter|a4] [--fit] FILE.PRN -o OUT.pdf\n"
-        "       quorvel render --text FILE.PRN [-o OUT.txt]\n"
-        "Lays out a printer byte stream as an Epson- or IBM-compatible dot-matrix\n"
-        "printer prints it: 8.5 x 11 inch sheets of 66 lines, 10 characters per inch,\n"
-        "17.1 when condensed.\n"
-        "  -o, --output OUT   the PDF or text file; - is standard output (the text's\n"
-        "                     default)\n"
-        "  --text             UTF-8 text, a form feed between pages, instead of PDF\n"
-        "  --paper letter|a4  the PDF's paper, letter unless given; on A4 the 66 lines\n"
-        "                     and the 8-inch line are centred\n"
-        "  --fit              shrinks each sheet into the 1/4 inch margin that a laser\n"
-        "                     printer cannot print\n"
-        "  -h, --help         this text\n"
-        "FILE.PRN - reads standard input; -- ends the options.\n"
-        "Exit status: 0 done; 1 the output cannot be written; 2 usage error, an input\n"
-        "that cannot be read, or an output that is the input itself or a book.\n",
-        out);
+constexpr Option render_options[] = {
+    {'o', "output", "OUT", "the PDF or text file; - is standard output (the text's\ndefault)"},
+    {0, "text", "", "UTF-8 text, a form feed between pages, instead of PDF"},
+    {0, "paper", "letter|a4", "the PDF's paper, letter unless given; on A4 the 66 lines\nand the 8-inch line are centred"},
+    {0, "fit", "", "shrinks each sheet into the 1/4 inch margin that a laser\nprinter cannot print"},
+    {'h', "help", "", "this text"},
+};
+
+std::string usage_text() {
+    return "usage: quorvel render [--paper letter|a4] [--fit] FILE.PRN -o OUT.pdf\n"
+           "       quorvel render --text FILE.PRN [-o OUT.txt]\n"
+           "Lays out a printer byte stream as an Epson- or IBM-compatible dot-matrix\n"
+           "printer prints it: 8.5 x 11 inch sheets of 66 lines, 10 characters per inch,\n"
+           "17.1 when condensed.\n" +
+           options_help(render_options) +
+           "FILE.PRN - reads standard input; -- ends the options.\n"
+           "Exit status: 0 done; 1 the output cannot be written; 2 usage error, an input\n"
+           "that cannot be read, or an output that is the input itself or a book.\n";
 }
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "quorvel render: %s\n", message.c_str());
-    print_usage(stderr);
-    return exit_usage;
-}
+int usage_error(const std::string& message) { return commands::usage_error("render", message); }
 
 std::string shown(const std::string& path, const char* standard) { return path == "-" ? standard : path; }
 
 }  // namespace
 
 int render_program(int argc, char** argv) {
-    enum : int { option_text = 256, option_paper, option_fit };
-    const option long_options[] = {
-        {"output", required_argument, nullptr, 'o'},  {"text", no_argument, nullptr, option_text},
-        {"paper", required_argument, nullptr, option_paper}, {"fit", no_argument, nullptr, option_fit},
-        {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0},
-    };
+    CommandLine line;
+    if (std::string problem = parse_command_line(render_options, argc, argv, line); !problem.empty())
+        return usage_error(problem);
     std::string output = "-";  // standard output unless -o names a file
     bool have_output = false;
     bool text = false;
     bool paper_given = false;
     render::PdfLayout layout;
-    opterr = 0;
-    optind = 0;  // a fresh scan, also when called more than once in one process
-    for (int option; (option = getopt_long(argc, argv, ":o:h", long_options, nullptr)) != -1;) {
-        switch (option) {
-        case 'h': print_usage(stdout); return exit_done;
-        case 'o':
+    for (const GivenOption& given : line.options) {
+        if (given.is("help")) {
+            std::fputs(usage_text().c_str(), stdout);
+            return exit_done;
+        }
+        if (given.is("output")) {
             if (have_output) return usage_error("more than one output given");
-            output = optarg;
+            output = given.value;
             have_output = true;
-            break;
-        case option_text: text = true; break;
-        case option_fit: layout.fit = true; break;
-        case option_paper:
-            if (std::strcmp(optarg, "letter") == 0) layout.paper = render::Paper::letter;
-            else if (std::strcmp(optarg, "a4") == 0 || std::strcmp(optarg, "A4") == 0) layout.paper = render::Paper::a4;
-            else return usage_error(std::string("--paper is letter or a4, not '") + optarg + "'");
+        } else if (given.is("text")) {
+            text = true;
+        } else if (given.is("fit")) {
+            layout.fit = true;
+        } else if (given.value == "letter") {
+            layout.paper = render::Paper::letter;
             paper_given = true;
-            break;
-        case ':': return usage_error("option '" + std::string(argv[optind - 1]) + "' needs a value");
-        default:
-            return usage_error("unknown option '" +
-                               (optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : std::string(argv[optind - 1])) +
-                               "'");
+        } else if (given.value == "a4" || given.value == "A4") {
+            layout.paper = render::Paper::a4;
+            paper_given = true;
+        } else {
+            return usage_error("--paper is letter or a4, not '" + given.value + "'");
         }
     }
-    if (optind == argc) return usage_error("no printout file given");
-    if (argc - optind > 1) return usage_error(std::string("unexpected argument '") + argv[optind + 1] + "'");
-    const std::string input = argv[optind];
+    if (line.arguments.empty()) return usage_error("no printout file given");
+    if (line.arguments.size() > 1) return usage_error("unexpected argument '" + line.arguments[1] + "'");
+    const std::string input = line.arguments.front();
     if (!text && !have_output) return usage_error("give -o OUT.pdf, or --text");
     if (text && (paper_given || layout.fit)) return usage_error("--paper and --fit are for the PDF, not --text");
-    if (output.empty() && have_output) return usage_error("-o needs a file name");
 
     try {
         if (text) render::render_text_file(input, output);

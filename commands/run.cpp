@@ -3,9 +3,9 @@
 // stream, the printer bytes to a file, and the ending becomes the exit status.
 #include "commands/run.h"
 #include "commands/command_line.h"
+#include "commands/options.h"
 
 #include <fcntl.h>
-#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,27 +50,33 @@ constexpr int exit_usage = 2;
 constexpr int exit_command_error = 3;
 constexpr int exit_failure = 4;
 
-constexpr const char* usage_text =
-    "usage: quorvel run --ledger MM-YY --report NAME [--mode M|Y] [--printer PATH|-|cups:QUEUE] [--pdf OUT.pdf]\n"
-    "\n"
-    "Runs one report in the current directory, without menus.\n"
-    "  -l, --ledger MM-YY    the month's books: MM-YY.ACC and MM-YY.TRN\n"
-    "  -r, --report NAME     the report command file; .REP is added unless the name ends in it\n"
-    "  -m, --mode M|Y        balances for the month (M, the default) or the year to date (Y)\n"
-    "  -p, --printer PATH    the printer bytes go to PATH, created or emptied first;\n"
-    "                        - sends them to standard output, and the trace to standard error;\n"
-    "                        cups:QUEUE (cups: the default queue) sends them to a print queue\n"
-    "                        as one job, whose id goes to standard error\n"
-    "                        (default: $QUORVEL_PRINTER or LPT1.PRN, appended to)\n"
-    "      --pdf OUT.pdf     afterwards, lays out what the run printed as a PDF\n"
-    "  -h, --help            this text\n"
-    "\n"
-    "The books and the report file are looked for in the current directory, without\n"
-    "regard to capitals. The report's screen trace goes to standard output. Exit\n"
-    "status: 0 the report reached its end, 2 usage error, missing file, or an output\n"
-    "that would write a file the run reads (refused before anything is written),\n"
-    "3 command error in the report file, 4 run-time failure; the last two are named\n"
-    "on standard error with the file, its line and the reason.\n";
+constexpr Option run_options[] = {
+    {'l', "ledger", "MM-YY", "the month's books: MM-YY.ACC and MM-YY.TRN"},
+    {'r', "report", "NAME", "the report command file; .REP is added unless the name ends in it"},
+    {'m', "mode", "M|Y", "balances for the month (M, the default) or the year to date (Y)"},
+    {'p', "printer", "PATH",
+     "the printer bytes go to PATH, created or emptied first;\n"
+     "- sends them to standard output, and the trace to standard error;\n"
+     "cups:QUEUE (cups: the default queue) sends them to a print queue\n"
+     "as one job, whose id goes to standard error\n"
+     "(default: $QUORVEL_PRINTER or LPT1.PRN, appended to)"},
+    {0, "pdf", "OUT.pdf", "afterwards, lays out what the run printed as a PDF"},
+    {'h', "help", "", "this text"},
+};
+
+std::string usage_text() {
+    return "usage: quorvel run --ledger MM-YY --report NAME [--mode M|Y] [--printer PATH|-|cups:QUEUE] [--pdf OUT.pdf]\n"
+           "\n"
+           "Runs one report in the current directory, without menus.\n" +
+           options_help(run_options) +
+           "\n"
+           "The books and the report file are looked for in the current directory, without\n"
+           "regard to capitals. The report's screen trace goes to standard output. Exit\n"
+           "status: 0 the report reached its end, 2 usage error, missing file, or an output\n"
+           "that would write a file the run reads (refused before anything is written),\n"
+           "3 command error in the report file, 4 run-time failure; the last two are named\n"
+           "on standard error with the file, its line and the reason.\n";
+}
 
 constexpr const char* standard_output_name = "-";
 
@@ -146,44 +152,21 @@ int refused(const std::string& message) {
 
 // Parses the arguments after "run"; a message for the first one that is wrong.
 std::optional<std::string> parse_options(int argc, char** argv, BatchOptions& options) {
-    enum { pdf_option = 1000 };
-    static const option long_options[] = {
-        {"ledger", required_argument, nullptr, 'l'}, {"report", required_argument, nullptr, 'r'},
-        {"mode", required_argument, nullptr, 'm'},   {"printer", required_argument, nullptr, 'p'},
-        {"pdf", required_argument, nullptr, pdf_option}, {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
-    opterr = 0;  // the messages below name the option as it was typed
-    optind = 0;  // start afresh, whatever parsed arguments before
-    for (;;) {
-        const int previous = optind == 0 ? 1 : optind;
-        const int c = getopt_long(argc, argv, "+:l:r:m:p:h", long_options, nullptr);
-        if (c == -1) break;
-        const std::string typed = previous < argc ? argv[previous] : "";
-        // A long option as typed (without its =value), a short one by its letter.
-        const std::string name =
-            typed.starts_with("--") ? typed.substr(0, typed.find('=')) : std::string("-") + char(optopt);
-        if (c == '?') return "unknown argument '" + name + "'";
-        if (c == ':') return name + " needs a value";
-        if (c == 'h') {
-            options.help = true;
-            continue;
-        }
-        const std::string value = optarg;
-        if (value.empty()) return (typed.starts_with("--") ? name : typed) + " needs a value";
-        switch (c) {
-        case 'l': options.ledger = value; break;
-        case 'r': options.report = value; break;
-        case 'p': options.printer = value; break;
-        case pdf_option: options.pdf = value; break;
-        default:
-            if (value == "M" || value == "m") options.mode = engine::ReportMode::month;
-            else if (value == "Y" || value == "y") options.mode = engine::ReportMode::year_to_date;
-            else return "--mode is M (month) or Y (year to date), not '" + value + "'";
-        }
+    CommandLine line;
+    if (std::string problem = parse_command_line(run_options, argc, argv, line); !problem.empty()) return problem;
+    for (const GivenOption& given : line.options) {
+        const std::string& value = given.value;
+        if (given.is("help")) options.help = true;
+        else if (given.is("ledger")) options.ledger = value;
+        else if (given.is("report")) options.report = value;
+        else if (given.is("printer")) options.printer = value;
+        else if (given.is("pdf")) options.pdf = value;
+        else if (value == "M" || value == "m") options.mode = engine::ReportMode::month;
+        else if (value == "Y" || value == "y") options.mode = engine::ReportMode::year_to_date;
+        else return "--mode is M (month) or Y (year to date), not '" + value + "'";
     }
     if (options.help) return std::nullopt;
-    if (optind < argc) return "unexpected argument '" + std::string(argv[optind]) + "'";
+    if (!line.arguments.empty()) return "unexpected argument '" + line.arguments.front() + "'";
     if (options.ledger.empty()) return "--ledger MM-YY is required";
     if (options.report.empty()) return "--report NAME is required";
     if (options.printer_to_stdout() && options.pdf) return "--pdf needs a printer file, not -";
@@ -411,7 +394,7 @@ int batch_run(int argc, char** argv) {
     BatchOptions options;
     if (const auto problem = parse_options(argc, argv, options)) return usage_error("run", *problem);
     if (options.help) {
-        std::fputs(usage_text, stdout);
+        std::fputs(usage_text().c_str(), stdout);
         return exit_finished;
     }
     const std::string account_file = options.ledger + ".ACC";

@@ -4,8 +4,6 @@
 // cannot be hurt. The copies arrive together or not at all.
 #include "commands/sample.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "commands/command_line.h"
+#include "commands/options.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/installed_files.h"
@@ -31,16 +30,23 @@ constexpr int exit_failure = 1;
 constexpr int location_sample_copy = 875;
 constexpr std::int64_t sample_limit_bytes = std::int64_t{64} << 20;
 
-constexpr const char* usage_text =
-    "usage: quorvel sample DIR\n"
-    "\n"
-    "Makes DIR (when it is missing) and copies into it the sample ledger 11-11,\n"
-    "the sample reports, INSTRUCT.DOC and CATALOG, so that a report can be tried\n"
-    "at once:  cd DIR && quorvel\n"
-    "A file of the same name already in DIR (in any capitals) is not overwritten:\n"
-    "nothing is copied. A copy that fails part way leaves nothing behind.\n"
-    "Exit status: 0 copied, 1 a file could not be read or written, 2 usage error,\n"
-    "a name already taken, or standard output or error is one of the books.\n";
+constexpr Option sample_options[] = {{'h', "help", "", "this text"}};
+
+std::string usage_text() {
+    return "usage: quorvel sample DIR\n"
+           "\n"
+           "Makes DIR (when it is missing) and copies into it every installed sample file:\n"
+           "the sample ledger 11-11 (11-11.ACC, 11-11.TRN), the same books as a journal\n"
+           "(millbrook.journal) with its accounts file (ACCOUNTS.csv), the sample reports\n"
+           "(*.REP), INSTRUCT.DOC and CATALOG, so that a report can be tried at once:\n"
+           "  cd DIR && quorvel\n" +
+           options_help(sample_options) +
+           "\n"
+           "A file of the same name already in DIR (in any capitals) is not overwritten:\n"
+           "nothing is copied. A copy that fails part way leaves nothing behind.\n"
+           "Exit status: 0 copied, 1 a file could not be read or written, 2 usage error,\n"
+           "a name already taken, or standard output or error is one of the books.\n";
+}
 
 int failure(const std::string& what, const fs::path& path, const std::error_code& error) {
     std::fprintf(stderr, "quorvel sample: cannot %s %s: %s\n", what.c_str(), path.c_str(), error.message().c_str());
@@ -92,17 +98,16 @@ void copy_samples(const std::vector<fs::path>& files, const fs::path& target,
 }  // namespace
 
 int sample_command(int argc, char** argv) {
-    static const option long_options[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
-    opterr = 0;
-    optind = 0;
-    for (int c; (c = getopt_long(argc, argv, "+h", long_options, nullptr)) != -1;) {
-        if (c != 'h') return usage_error("sample", "unknown argument '" + std::string(argv[optind - 1]) + "'");
-        std::fputs(usage_text, stdout);
+    CommandLine line;
+    if (std::string problem = parse_command_line(sample_options, argc, argv, line); !problem.empty())
+        return usage_error("sample", problem);
+    if (line.given("help")) {
+        std::fputs(usage_text().c_str(), stdout);
         return exit_done;
     }
-    if (optind >= argc) return usage_error("sample", "no folder given");
-    if (optind + 1 < argc) return usage_error("sample", "unexpected argument '" + std::string(argv[optind + 1]) + "'");
-    const fs::path target = argv[optind];
+    if (line.arguments.empty()) return usage_error("sample", "no folder given");
+    if (line.arguments.size() > 1) return usage_error("sample", "unexpected argument '" + line.arguments[1] + "'");
+    const fs::path target = line.arguments.front();
 
     const auto installed = platform::installed_data_directory();
     if (!installed) {

@@ -11,10 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,18 +37,37 @@ bool is_curses_header(const std::string& header) {
     return header == "curses.h" || header == "term.h" || header.starts_with("ncurses");
 }
 
+// What a line includes: the opening '<' or '"' and the header's name; an
+// opening of 0 when the line is no include.
+std::pair<char, std::string> included(std::string_view line) {
+    const auto skip_blanks = [&line] {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    };
+    skip_blanks();
+    if (!line.starts_with('#')) return {0, ""};
+    line.remove_prefix(1);
+    skip_blanks();
+    if (!line.starts_with("include")) return {0, ""};
+    line.remove_prefix(7);
+    skip_blanks();
+    if (line.empty() || (line.front() != '<' && line.front() != '"')) return {0, ""};
+    const char opening = line.front();
+    line.remove_prefix(1);
+    const std::size_t end = line.find(opening == '<' ? '>' : '"');
+    if (end == std::string_view::npos) return {0, ""};
+    return {opening, std::string(line.substr(0, end))};
+}
+
 // The includes of one source file of `folder` that break the layers, each as
 // the line that holds it.
 std::vector<std::string> layer_faults(const std::string& folder, const std::string& source) {
-    static const std::regex include_line(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     std::vector<std::string> faults;
     std::istringstream lines(source);
     std::string line;
     while (std::getline(lines, line)) {
-        std::smatch match;
-        if (!std::regex_search(line, match, include_line)) continue;
-        const std::string header = match[2];
-        if (match[1] == "<") {
+        const auto [opening, header] = included(line);
+        if (opening == 0) continue;
+        if (opening == '<') {
             if (is_curses_header(header) && folder != "terminal") faults.push_back(line);
             if (header.starts_with("cups/") && folder != "commands") faults.push_back(line);
             continue;

@@ -26,6 +26,7 @@
 #include "engine/ledger_files.h"
 #include "tools/ledger_generator.h"
 #include "values/number_text.h"
+#include "values/type_letters.h"
 
 namespace {
 
@@ -260,8 +261,7 @@ int main(int argc, char** argv) {
                 if (l.elided) l.cents = -sum;
             for (const Journal::Line& l : lines) {
                 const char letter = accounts.at(l.account).type_letter;
-                const bool debit_adds = letter == 'A' || letter == 'E';
-                balance[l.account] += debit_adds ? l.cents : -l.cents;
+                balance[l.account] += values::debit_adds(letter) ? l.cents : -l.cents;
             }
             body.transaction(date(month, day), code, description, lines);
         };

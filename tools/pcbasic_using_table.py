@@ -75,6 +75,18 @@ SYNTAX_FORMATS = [
     "############,###########", "############,############",
 ]
 
+# Values whose shortest decimal text has 17 significant digits ending in 5,
+# each in a field that shows 16: BASIC cuts that text to its 16 digits by
+# rounding half up (.10000000000000005 shows .1000000000000001), although the
+# double itself lies below the half (0.1000000000000000471...).
+CUT_CASES = [
+    (".################", "0.10000000000000005"),
+    ("##.##############", "12.300000000000015"),
+    ("#.###############", "1.0000000000000695"),
+    ("###.#############", "123.45600000000005"),
+    ("#.###############", "1.0000000000000075"),
+]
+
 # Rows where the emulator's arithmetic, not BASIC's rule, decides the result,
 # are left out of the table and tested by hand in print_using_test.cpp:
 #  - a value of at least half a unit but below one unit of the field's last
@@ -167,6 +179,7 @@ def main():
         os.path.dirname(__file__), "..", "tests", "values", "print_using_cases.tsv")
     cases = [(f, v) for f in CORE_FORMATS for v in CORE_VALUES if not emulator_goes_wrong(f, v)]
     cases += [(f, v) for f in SYNTAX_FORMATS for v in SYNTAX_VALUES]
+    cases += CUT_CASES
     # In runs of a few hundred cases: the emulator's READ slows down with the
     # length of the program, so one program of every case takes many minutes.
     results = []

@@ -35,6 +35,10 @@ constexpr bool credit_adds(char letter) { return letter == 'L' || letter == 'C' 
 // and the other subtracting. H S T G lose on both sides.
 constexpr bool is_balance_letter(char letter) { return debit_adds(letter) || credit_adds(letter); }
 
+// A L C: the balance-sheet letters, whose balances run on from year to year;
+// those of I and E start again with each fiscal year.
+constexpr bool is_balance_sheet_letter(char letter) { return letter == 'A' || letter == 'L' || letter == 'C'; }
+
 // A balance as it is stored (positive for what the account's type holds) turns
 // its sign when it is written the way journals write money, debits positive:
 // so for the credit-side letters L, C and I.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "books/dates.h"
-#include "engine/ledger_files.h"
 #include "values/number_text.h"
 
 namespace {
@@ -43,6 +42,9 @@ TEST(Amounts, RefusedForms) {
         {"1.005", "amounts are kept to the cent"},
         {"1,23", "commas group thousands"},
         {"1234,567.00", "commas group thousands"},
+        {"1,23,456.00", "commas group thousands"},  // a short middle group (the Indian lakh form)
+        {"1,2345,678", "commas group thousands"},   // a long middle group
+        {",123", "commas group thousands"},
         {"1.234,56", "amounts are kept to the cent"},
         {"+5", "a '+' sign is not read by ledger-cli"},
         {"10 AAPL @ $5", "prices (@) bring in a second commodity"},

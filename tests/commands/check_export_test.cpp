@@ -52,7 +52,9 @@ TEST(CheckCommand, StatusesAndMessages) {
         {"check", 2, "quorvel check: --ledger MM-YY is required\n"},
         {"check --ledger 12-11", 1, "quorvel check: 12-11.ACC: no such account file\n"},
         {"check --ledger", 2, "quorvel check: --ledger needs a value\n"},
-        {"check --ledger 11-11 extra", 2, "quorvel check: unknown argument 'extra'\n"},
+        {"check --ledger 11-11 extra", 2, "quorvel check: unexpected argument 'extra'\n"},
+        {"check -l 11-11 -- -x", 2, "quorvel check: unexpected argument '-x'\nTry 'quorvel check --help'.\n"},
+        {"check -l 12-11", 1, "quorvel check: 12-11.ACC: no such account file\n"},
     };
     for (const auto& c : cases) {
         run = quorvel(dir, c.arguments);
@@ -95,7 +97,9 @@ TEST(ExportCommand, OutputsAndRefusals) {
         {"export --ledger BOOKS", 2, "quorvel export: 'BOOKS' names no month: give --month YYYY-MM\n"},
         {"export --ledger 11-11 --month 11-2011", 2, "quorvel export: --month is YYYY-MM, not '11-2011'\n"},
         {"export --ledger 10-11", 1, "quorvel export: 10-11.ACC: no such account file\n"},
-        {"export --ledger 11-11 -x", 2, "quorvel export: unknown argument '-x'\n"},
+        {"export --ledger 11-11 -x", 2, "quorvel export: unknown argument '-x'\nTry 'quorvel export --help'.\n"},
+        {"export -l 11-11 -- extra", 2, "quorvel export: unexpected argument 'extra'\n"},
+        {"export -l 10-11", 1, "quorvel export: 10-11.ACC: no such account file\n"},
     };
     for (const auto& c : cases) {
         run = quorvel(dir, c.arguments);

@@ -55,6 +55,16 @@ TEST(ImportCommand, FromASpreadsheet) {
     EXPECT_EQ(dir.read("ACCOUNTS.csv"), "number,type,name,account\n5,A,CASH,Assets:Cash\n6,I,FEES,Income:Fees\n");
 }
 
+// The short forms work as the long ones, and after "--" a journal whose name
+// begins with "-" is a file, not an option.
+TEST(ImportCommand, ShortFormsAndDoubleDash) {
+    TempDir dir;
+    dir.write("-m.journal", journal);
+    const CommandRun run = quorvel(dir, "import -m 2026-01 -l JAN -y 01 -f -- -m.journal");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("JAN.TRN"), "01-05-26    1    2    100.00Sales                    ");
+}
+
 // Existing books stay unless --force replaces them; a refusal writes nothing.
 TEST(ImportCommand, ExistingBooksAndRefusals) {
     TempDir dir;

@@ -33,7 +33,8 @@ Result render(const TempDir& dir, const std::string& command) {
 const char two_pages[] = "\x12\r\nFirst  \x0f" "condensed\x12\r\n\f\r\nSecond \x82\r\n\f\r\n";
 const char two_pages_text[] = "\nFirst  condensed\n\f\nSecond é\n";
 
-// Bad arguments print the usage on stderr with status 2; -h and --help print it on stdout with status 0.
+// Bad arguments are named on stderr, with where to find the usage, status 2;
+// -h and --help print the usage on stdout with status 0.
 TEST(RenderCommand, Arguments) {
     TempDir dir;
     dir.write("IN.PRN", two_pages);
@@ -55,7 +56,8 @@ TEST(RenderCommand, Arguments) {
     for (const char* args : wrong) {
         const Result result = render(dir, args);
         EXPECT_EQ(result.status, 2) << args;
-        EXPECT_NE(result.err.find("usage: quorvel render"), std::string::npos) << args << ": " << result.err;
+        EXPECT_TRUE(result.err.starts_with("quorvel render: ")) << args << ": " << result.err;
+        EXPECT_TRUE(result.err.ends_with("\nTry 'quorvel render --help'.\n")) << args << ": " << result.err;
         EXPECT_EQ(result.out, "") << args;
     }
     EXPECT_FALSE(dir.exists("A"));

@@ -111,6 +111,10 @@ TEST(BatchAttacks, TheBooksAreNeverWrittenAndNothingHangs) {
              link_to("11-11.TRN", "DANGLING.PRN");
          },
          {"--report", "ATTACK", "--printer", "DANGLING.PRN"}, {}, refused, {"DANGLING.PRN", "a symbolic link to nothing"}},
+        // A path through a file, not a folder: Path not found, as a missing folder is.
+        {"--printer a path through the account file", [] {},
+         {"--report", "ATTACK", "--printer", "11-11.ACC/x"}, {}, run_time_failure,
+         {"cannot open 11-11.ACC/x", "Path not found (error 76"}},
         // A printer under the name of books not yet there: refused, and the
         // file made for it taken away again.
         {"--printer named as books that are not there", [] {},

@@ -51,7 +51,7 @@ quorvel import --accounts ''             | OLD.REP out
 quorvel import --month ''                |
 quorvel import --f                       | --force
 quorvel export --ledger 12               | 12-11
-quorvel export -                         | --accounts --help --ledger --month --output -h -o
+quorvel export -                         | --accounts --help --ledger --month --output -a -h -l -m -o
 quorvel check --le                       | --ledger
 quorvel check --ledger ''                | 11-11 12-11
 EOF

@@ -14,6 +14,27 @@ namespace {
 
 using namespace platform;
 
+// The system's reasons as BASIC's error numbers: a file that is not there is
+// File not found, a path through a missing folder or through a file is Path
+// not found; the printer takes a missing file as a missing path.
+TEST(ErrorNumbers, FromTheSystemsReasons) {
+    const struct {
+        int errno_value;
+        int file;
+        int printer;
+    } cases[] = {
+        {ENOENT, error::file_not_found, error::path_not_found},
+        {ENOTDIR, error::path_not_found, error::path_not_found},
+        {EISDIR, error::bad_file_name, error::bad_file_name},
+        {EACCES, error::permission_denied, error::permission_denied},
+        {ENOSPC, error::disk_full, error::out_of_paper},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_from_errno(c.errno_value), c.file) << c.errno_value;
+        EXPECT_EQ(printer_error_from_errno(c.errno_value), c.printer) << c.errno_value;
+    }
+}
+
 // A message for standard error: the file and the system's reason when the
 // failure came from a system call, else the subject the caller gives, and
 // always BASIC's name, number and location.

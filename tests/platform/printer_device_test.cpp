@@ -203,6 +203,9 @@ TEST(FilePrinter, DestinationsThatCannotBeOpened) {
 
     FilePrinter missing("NO-SUCH-DIR/LPT1.PRN", FilePrinter::Mode::append);
     EXPECT_EQ(failure_number(missing, "x"), platform::error::path_not_found);
+    dir.write("NOT-A-DIR", "");
+    FilePrinter through_a_file("NOT-A-DIR/LPT1.PRN", FilePrinter::Mode::append);
+    EXPECT_EQ(failure_number(through_a_file, "x"), platform::error::path_not_found);
 
     dir.write("LOCKED.PRN", "earlier lines\r\n");
     chmod("LOCKED.PRN", 0444);

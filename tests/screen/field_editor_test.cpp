@@ -7,6 +7,7 @@
 
 #include "screen/key_text.h"
 #include "tests/support/screen_checks.h"
+#include "tests/support/time_limit.h"
 #include "tests/support/virtual_device.h"
 
 namespace {
@@ -17,6 +18,7 @@ using test_support::cells_text;
 using test_support::function_key;
 using test_support::run_has_colours;
 using test_support::ScriptExhausted;
+using test_support::TimeLimit;
 using test_support::VirtualDevice;
 
 // Normal 11 on 1, field 7 on 4: every colour of the scheme is told apart, and
@@ -33,6 +35,10 @@ const std::string left = screen::extended_key(screen::scan::left);
 const std::string home = screen::extended_key(screen::scan::home);
 const std::string del = screen::extended_key(screen::scan::del);
 const std::string f1 = function_key(1), f2 = function_key(2);
+
+// A mask the editor mishandles could loop over its literals without reading a
+// key, where the scripted keyboard cannot stop it: each test has a limit.
+constexpr std::chrono::seconds edit_limit{10};
 
 // A cleared screen whose field row and row 25 are full of dots in the other colours.
 void prepare(Console& console, int row) {
@@ -76,6 +82,7 @@ struct FinishedEdit {
 // backspace over a literal, refused keys; the field is redrawn in the normal
 // colours with blanks for the marks, except after F1, which leaves it as drawn.
 TEST(EditField, FinishedEdits) {
+    const TimeLimit limit{"EditField.FinishedEdits", edit_limit};
     const FinishedEdit cases[] = {
         {"completes at the fourth digit", "99-99", 5, 57, {"1", "2", "3", "4"}, "12-34", 0, 0, "12-34"},
         {"- . / are taken like digits", "99-99", 5, 57, {"-", ".", "/", "0"}, "-.-/0", 0, 0, "-.-/0"},
@@ -168,6 +175,7 @@ struct EditInProgress {
 // empty positions, "█" on the current position after a backspace, the
 // characters typed and the literals written; the cursor is on the current position.
 TEST(EditField, FieldWhileEditing) {
+    const TimeLimit limit{"EditField.FieldWhileEditing", edit_limit};
     const EditInProgress cases[] = {
         {"empty field", "99-99", 5, 57, {}, "░░-░░", 57, 0},
         {"1 2 write the dash", "99-99", 5, 57, {"1", "2"}, "12-░░", 60, 0},
@@ -207,6 +215,7 @@ TEST(EditField, FieldWhileEditing) {
 // Each call starts empty at position 1 and writes the legend again, even over
 // a legend that is still there.
 TEST(EditField, NothingCarriesOverBetweenCalls) {
+    const TimeLimit limit{"EditField.NothingCarriesOverBetweenCalls", edit_limit};
     VirtualDevice device{test_support::keys("1", "2", f2, "3", "4", "5", "6")};
     Console console{device};
     prepare(console, 5);
@@ -240,6 +249,7 @@ private:
 // The key that completes a field is shown, in the normal colours, before the
 // editor returns: the mode letter is on the screen before the report runs.
 TEST(FieldEditor, TheKeyThatEndsTheFieldIsShownBeforeItReturns) {
+    const TimeLimit limit{"FieldEditor.TheKeyThatEndsTheFieldIsShownBeforeItReturns", edit_limit};
     for (const std::string& key : {std::string("m"), std::string("y")}) {
         CellWatcher device{test_support::keys(key), 9, 55};
         screen::Console console{device};
