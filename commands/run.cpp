@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -103,26 +104,74 @@ void flush_trace(std::FILE* out) {
     if (std::fflush(out) != 0 || std::ferror(out)) trace_failed(errno);
 }
 
+// What the run says while the report runs (the trace, the warnings on
+// standard error) never runs ahead of the printer: while the printer channel
+// holds bytes that have not reached the printer, what is said is held with
+// the mark of the bytes put so far, and goes out once the printer has them.
+// When the printer refuses them, it goes out only as far as the operation
+// that failed, so the trace ends at the failing command, as if each command's
+// bytes had been sent on their own.
+class PrinterPacedOutput {
+public:
+    explicit PrinterPacedOutput(engine::PrinterChannel& printer) : printer_(printer) {
+        printer_.watch_settled([this](std::uint64_t through) { settled(through); });
+    }
+    ~PrinterPacedOutput() { printer_.watch_settled(nullptr); }
+    PrinterPacedOutput(const PrinterPacedOutput&) = delete;
+    PrinterPacedOutput& operator=(const PrinterPacedOutput&) = delete;
+
+    // The trace: a stream that cannot be written fails the run.
+    void trace(std::FILE* out, std::string_view text) { write(out, text, true); }
+    // A warning: its stream is not checked.
+    void warn(std::string_view text) { write(stderr, text, false); }
+
+private:
+    struct Held {
+        std::uint64_t mark;
+        std::FILE* out;
+        bool checked;
+        std::string text;
+    };
+
+    void write(std::FILE* out, std::string_view text, bool checked) {
+        if (!printer_.pending()) {
+            emit(out, text, checked);
+            return;
+        }
+        const std::uint64_t mark = printer_.bytes_put();
+        if (held_.empty() || held_.back().mark != mark || held_.back().out != out || held_.back().checked != checked)
+            held_.push_back({mark, out, checked, {}});
+        held_.back().text.append(text);
+    }
+
+    // What was made up to the mark goes out; anything later never will.
+    void settled(std::uint64_t through) {
+        std::vector<Held> held = std::move(held_);
+        held_.clear();
+        for (const Held& h : held)
+            if (h.mark <= through) emit(h.out, h.text, h.checked);
+    }
+
+    static void emit(std::FILE* out, std::string_view text, bool checked) {
+        std::fwrite(text.data(), 1, text.size(), out);
+        if (checked && std::ferror(out)) trace_failed(errno);
+    }
+
+    engine::PrinterChannel& printer_;
+    std::vector<Held> held_;
+};
+
 // The trace as a stream: every text in UTF-8, a newline for every line end.
 // A trace that cannot be written (a full disk, a reader that has gone) ends the
 // run as a failure when it is noticed; what the printer received stays.
 class TraceStream : public screen::TextSink {
 public:
-    explicit TraceStream(std::FILE* out) : out_(out) {}
-    void text(std::string_view cp437) override {
-        const std::string utf8 = values::cp437_to_utf8(cp437);
-        std::fwrite(utf8.data(), 1, utf8.size(), out_);
-        check();
-    }
-    void line_end() override {
-        std::fputc('\n', out_);
-        check();
-    }
+    TraceStream(PrinterPacedOutput& output, std::FILE* out) : output_(output), out_(out) {}
+    void text(std::string_view cp437) override { output_.trace(out_, values::cp437_to_utf8(cp437)); }
+    void line_end() override { output_.trace(out_, "\n"); }
 
 private:
-    void check() const {
-        if (std::ferror(out_)) trace_failed(errno);
-    }
+    PrinterPacedOutput& output_;
     std::FILE* out_;
 };
 
@@ -130,14 +179,19 @@ private:
 class StandardOutputPrinter : public platform::PrinterDevice {
 public:
     void send(std::string_view bytes, int location) override {
+        const std::size_t size = bytes.size();
         while (!bytes.empty()) {
             const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) {
                 const int saved = written < 0 ? errno : 0;
-                platform::fail_on_file(saved != 0 ? platform::printer_error_from_errno(saved)
-                                                  : platform::error::device_timeout,
-                                       location, saved, "write", "standard output");
+                platform::Failure failure(saved != 0 ? platform::printer_error_from_errno(saved)
+                                                     : platform::error::device_timeout,
+                                          location);
+                failure.system_error = saved;
+                failure.operation = "write";
+                failure.file = "standard output";
+                throw platform::PrinterRefusal(failure, size - bytes.size());
             }
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
@@ -227,20 +281,22 @@ int exit_status_of(Step step, engine::ReportState* state, const std::string& sub
 }
 
 // A warning on stderr for each character of a UTF-8 report file that prints
-// as "?"; after the first 20, one line says that more are not named.
-engine::UnmappedHandler unmapped_character_warnings(const std::string& report_name) {
+// as "?"; after the first 20, one line says that more are not named. Said
+// in step with the printer, as the trace is.
+engine::UnmappedHandler unmapped_character_warnings(const std::string& report_name, PrinterPacedOutput& output) {
     constexpr int most_named = 20;
-    return [report_name, named = 0](const engine::UnmappedCharacter& u) mutable {
+    return [report_name, &output, named = 0](const engine::UnmappedCharacter& u) mutable {
         if (named > most_named) return;
         if (named++ == most_named) {
-            std::fprintf(stderr, "quorvel run: warning: %s: further characters with no code page 437 form not named\n",
-                         report_name.c_str());
+            output.warn("quorvel run: warning: " + report_name + ": further characters with no code page 437 form not named\n");
             return;
         }
         std::string glyph;
         values::append_utf8(glyph, u.character);
-        std::fprintf(stderr, "quorvel run: warning: %s line %d: \"%s\" (U+%04X) has no code page 437 form; printed as \"?\"\n",
-                     report_name.c_str(), u.line, glyph.c_str(), static_cast<unsigned>(u.character));
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u.character));
+        output.warn("quorvel run: warning: " + report_name + " line " + std::to_string(u.line) + ": \"" + glyph +
+                    "\" (" + code + ") has no code page 437 form; printed as \"?\"\n");
     };
 }
 
@@ -264,10 +320,11 @@ int run_one_report(engine::ReportState& state, const std::string& printer_path, 
     engine::PrinterChannel printer{to_stdout ? static_cast<platform::PrinterDevice&>(stdout_printer) : *destination};
     printer.set_line_width(engine::unlimited_line_width);
     std::FILE* const trace_out = to_stdout ? stderr : stdout;
-    TraceStream trace{trace_out};
+    PrinterPacedOutput output{printer};
+    TraceStream trace{output, trace_out};
     shell::ConsoleReportScreen report_screen{console, &trace};
     engine::ReportEnvironment environment{report_screen, printer, platform::current_date_time};
-    environment.unmapped_character = unmapped_character_warnings(state.report_file_name);
+    environment.unmapped_character = unmapped_character_warnings(state.report_file_name, output);
     environment.short_records = [](const std::vector<engine::ShortRecord>& records) {
         for (const engine::ShortRecord& record : records)
             std::fprintf(stderr, "quorvel run: warning: %s\n",

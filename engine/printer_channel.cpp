@@ -1,5 +1,6 @@
 #include "engine/printer_channel.h"
 
+#include "platform/failure.h"
 #include "values/print_using.h"
 
 namespace engine {
@@ -42,31 +43,57 @@ void PrinterChannel::begin_printout(std::string_view title) {
 
 void PrinterChannel::end_printout() {
     if (!in_printout_) return;
+    flush();
     in_printout_ = false;
     device_.end_printout(location_end_printout);
 }
 
+// What was put reaches the printer first: those operations are done.
 void PrinterChannel::abandon_printout() {
     if (!in_printout_) return;
+    flush();
     in_printout_ = false;
     device_.abandon_printout(location_abandon_printout);
 }
 
-// The held bytes go first, in the same send, and are given up whatever the
-// send's fate: nothing is kept back for a second attempt.
+// The held bytes go first, with the bytes of the operation that takes them
+// into the printout, and fail as its bytes.
 void PrinterChannel::send(std::string_view bytes, int location) {
     if (!in_printout_) {
         held_.append(bytes);
         return;
     }
-    if (held_.empty()) {
-        device_.send(bytes, location);
-        return;
-    }
-    std::string all = std::move(held_);
+    block_.append(held_);
     held_.clear();
-    all.append(bytes);
-    device_.send(all, location);
+    block_.append(bytes);
+    pieces_.push_back({block_.size(), location});
+    if (block_.size() >= printer_block_bytes) flush();
+}
+
+// The block is given up whatever the send's fate: nothing is kept back for a
+// second attempt, and what the printer took is never sent again.
+void PrinterChannel::flush() {
+    if (block_.empty()) return;
+    std::string block = std::move(block_);
+    std::vector<Piece> pieces = std::move(pieces_);
+    block_.clear();
+    pieces_.clear();
+    const std::uint64_t start = sent_;
+    sent_ += block.size();
+    try {
+        device_.send(block, pieces.front().location);
+    } catch (platform::Failure& failure) {
+        const auto* refusal = dynamic_cast<const platform::PrinterRefusal*>(&failure);
+        const std::size_t taken = refusal != nullptr ? refusal->taken : 0;
+        // The operation holding the first byte not taken is the one that failed.
+        std::size_t failed = 0;
+        while (failed + 1 < pieces.size() && pieces[failed].end <= taken) ++failed;
+        const std::size_t begins = failed == 0 ? 0 : pieces[failed - 1].end;
+        failure.move_to(pieces[failed].location);
+        if (settled_) settled_(start + begins);
+        throw;
+    }
+    if (settled_) settled_(sent_);
 }
 
 // Empty text sends nothing, so a printer that is off does not fail on nothing.

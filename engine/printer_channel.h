@@ -9,9 +9,21 @@
 // whole. Bytes sent outside a printout (the main menu's normal-pitch byte) are
 // held and go ahead of the next printout's first byte, never on their own; of
 // pitch bytes held one behind the other only the last is kept.
+//
+// Inside a printout, bytes reach the printer in blocks of about 4 KB, and
+// always before anything the user can see waits: the channel sends its block
+// when the printout ends or is abandoned, and whoever is about to wait (a key,
+// a screen, the end of the run) calls flush first. A block the printer refuses
+// part way fails with the error location of the operation that put the first
+// byte it did not take; the bytes it took are never sent again, and the
+// operations after the failed one are given up, as if they had never run.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/printer_device.h"
@@ -19,6 +31,17 @@
 namespace engine {
 
 inline constexpr int unlimited_line_width = 255;
+
+// A block is sent once it holds this many bytes.
+inline constexpr std::size_t printer_block_bytes = 4096;
+
+// Told each time the printer has settled the block: every byte put before the
+// mark `through` (a count of bytes put, see PrinterChannel::bytes_put) has
+// reached the printer, and, after a refusal, `through` is where the failed
+// operation's bytes begin: what was put from there on never reaches it. Output
+// that must not run ahead of the printer (the batch mode's trace) is held with
+// the mark it was made at, and goes out once the mark is settled.
+using SettledWatcher = std::function<void(std::uint64_t through)>;
 
 class PrinterChannel {
 public:
@@ -48,7 +71,22 @@ public:
     bool in_printout() const { return in_printout_; }
     const std::string& held_bytes() const { return held_; }
 
+    // Sends the block now; a refusal fails at the location of the operation
+    // whose bytes were refused. Nothing when the block is empty.
+    void flush();
+    // Bytes put into printouts so far, held bytes counted when they join one:
+    // the mark of what has been printed, for a SettledWatcher.
+    std::uint64_t bytes_put() const { return sent_ + block_.size(); }
+    // Bytes are put that have not yet reached the printer.
+    bool pending() const { return !block_.empty(); }
+    void watch_settled(SettledWatcher watcher) { settled_ = std::move(watcher); }
+
 private:
+    // Where in the block an operation's bytes end, and the operation's location.
+    struct Piece {
+        std::size_t end;
+        int location;
+    };
     void send(std::string_view bytes, int location);
     void pitch(char byte, int location);
 
@@ -56,6 +94,10 @@ private:
     int line_width_ = unlimited_line_width;
     bool in_printout_ = false;
     std::string held_;  // sent outside a printout, for the next one
+    std::string block_;  // put in the printout, not yet sent
+    std::vector<Piece> pieces_;  // one for each operation in the block, in order
+    std::uint64_t sent_ = 0;  // bytes put before the block
+    SettledWatcher settled_;
 };
 
 // MM-DD-YYYY and hh:mm:ss (24-hour clock).

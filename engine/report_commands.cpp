@@ -218,8 +218,16 @@ std::string command_error_text(const CommandError& error) {
     return "an item or format longer than " + std::to_string(longest_item) + " characters";
 }
 
+// A failure leaves only after the bytes of the commands before it have reached
+// the printer, as they would have one by one; should the printer refuse them,
+// its failure came first and is the one that leaves.
 ReportOutcome interpret_report(ReportState& state, ReportEnvironment& environment) {
-    return Interpreter(state, environment).run();
+    try {
+        return Interpreter(state, environment).run();
+    } catch (...) {
+        environment.printer.flush();
+        throw;
+    }
 }
 
 ReportOutcome report_command_error(ReportState& state, ReportEnvironment& environment, const CommandError& error) {

@@ -22,8 +22,11 @@ std::string printout_title(const ReportState& state) { return state.report_file_
 // failure to abandon.
 ReportOutcome run_report(ReportState& state, ReportEnvironment& environment) {
     open_ledger_files(state.files, state.ledger_name);
-    if (environment.short_records && !state.files.short_records.empty())
+    if (environment.short_records && !state.files.short_records.empty()) {
+        // The program waits for ENTER there.
+        environment.printer.flush();
         environment.short_records(state.files.short_records);
+    }
     environment.printer.begin_printout(printout_title(state));
     compute_balances(state.files, state.mode, state.totals, environment.screen);
     state.report_file.open(platform::resolve_name(state.report_file_name, location_open_report_file),

@@ -31,10 +31,22 @@ const char* error_name(int error_number) {
     }
 }
 
+namespace {
+
+std::string failure_text(int number, int location) {
+    return std::string(error_name(number)) + " (error " + std::to_string(number) + " in " + std::to_string(location) +
+           ")";
+}
+
+}  // namespace
+
 Failure::Failure(int number, int location)
-    : error_number(number), error_location(location),
-      text_(std::string(error_name(number)) + " (error " + std::to_string(number) + " in " +
-            std::to_string(location) + ")") {}
+    : error_number(number), error_location(location), text_(failure_text(number, location)) {}
+
+void Failure::move_to(int location) {
+    error_location = location;
+    text_ = failure_text(error_number, location);
+}
 
 void fail(int error_number, int error_location) { throw Failure(error_number, error_location); }
 

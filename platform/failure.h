@@ -53,6 +53,9 @@ struct Failure : std::exception {
 
     Failure(int number, int location);
     const char* what() const noexcept override { return text_.c_str(); }
+    // The same failure, said to have happened at another step (the printer
+    // channel names the operation whose bytes the device refused).
+    void move_to(int location);
 
 private:
     std::string text_;

@@ -163,9 +163,18 @@ void QueuePrinter::send(std::string_view bytes, int location) {
     if (problem_) fail_job(error::bad_file_name, location, *problem_);
     if (helper_pid_ < 0) {
         start_job(location);
-        write_job(held_, location);
+        std::size_t held_taken = 0;
+        write_job(held_, location, held_taken);
     }
-    write_job(bytes, location);
+    // The bytes the helper took before a refusal are counted, so the caller
+    // can tell whose bytes were refused.
+    std::size_t taken = 0;
+    try {
+        write_job(bytes, location, taken);
+    } catch (const Failure& failure) {
+        if (taken == 0) throw;
+        throw PrinterRefusal(failure, taken);
+    }
 }
 
 void QueuePrinter::end_printout(int location) {
@@ -243,11 +252,12 @@ void QueuePrinter::start_job(int location) {
 
 // The time limit runs afresh whenever the helper takes some of the bytes: a
 // long printout may take long, a service that takes nothing may not.
-void QueuePrinter::write_job(std::string_view bytes, int location) {
+void QueuePrinter::write_job(std::string_view bytes, int location, std::size_t& taken) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(data_fd_, bytes.data(), bytes.size());
         if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
+            taken += static_cast<std::size_t>(written);
             continue;
         }
         if (written < 0 && errno == EINTR) continue;

@@ -24,6 +24,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,7 +105,8 @@ public:
 
 private:
     void start_job(int location);
-    void write_job(std::string_view bytes, int location);
+    // Adds to `taken` the bytes the helper takes, also when it then refuses.
+    void write_job(std::string_view bytes, int location, std::size_t& taken);
     void abandon_job() noexcept;
     // The helper's answer once it has ended; throws the failure it names.
     std::string collect_answer(int location);

@@ -232,25 +232,30 @@ void FilePrinter::close_destination() {
 
 void FilePrinter::send(std::string_view bytes, int location) {
     if (fd_ < 0) open_destination(location);
+    const std::size_t size = bytes.size();
     Wait wait(*this);
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-            wait.progress();
-            continue;
+    try {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+            if (written > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(written));
+                wait.progress();
+                continue;
+            }
+            const int saved = written < 0 ? errno : 0;
+            if (saved == EINTR) continue;
+            if ((saved == EAGAIN || saved == EWOULDBLOCK) && wait.pause(fd_)) continue;
+            wait.over();
+            close_destination();
+            if (saved == EAGAIN || saved == EWOULDBLOCK)
+                fail_on_file(error::device_timeout, location, 0, "write", path_,
+                             "the printer took nothing for " + seconds_text(patience_.limit));
+            // A write of nothing would repeat for ever: count it as a device that does not answer.
+            fail_on_file(saved != 0 ? printer_error_from_errno(saved) : error::device_timeout, location, saved,
+                         "write", path_);
         }
-        const int saved = written < 0 ? errno : 0;
-        if (saved == EINTR) continue;
-        if ((saved == EAGAIN || saved == EWOULDBLOCK) && wait.pause(fd_)) continue;
-        wait.over();
-        close_destination();
-        if (saved == EAGAIN || saved == EWOULDBLOCK)
-            fail_on_file(error::device_timeout, location, 0, "write", path_,
-                         "the printer took nothing for " + seconds_text(patience_.limit));
-        // A write of nothing would repeat for ever: count it as a device that does not answer.
-        fail_on_file(saved != 0 ? printer_error_from_errno(saved) : error::device_timeout, location, saved, "write",
-                     path_);
+    } catch (const Failure& failure) {
+        throw PrinterRefusal(failure, size - bytes.size());
     }
     wait.over();
 }

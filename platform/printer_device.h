@@ -2,8 +2,8 @@
 // The printer port: a write-only byte stream. On this system the stream goes to
 // a file or a device: LPT1.PRN in the current directory, appended to, or the
 // path that the environment variable QUORVEL_PRINTER names. Each send is
-// written through at once, so the operation whose bytes were refused is the one
-// that fails.
+// written through at once; a send refused part way says how many of its bytes
+// were taken, so the caller can tell whose bytes were refused.
 //
 // Bytes go out in printouts: a report, or the instructions. A printout is
 // begun, sent and ended, and the destination is opened once for it and kept
@@ -32,15 +32,25 @@
 // a device (LPT1.PRN -> /dev/usb/lp0) is as good as the device.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
 
 namespace platform {
+
+// A send refused after the device took the first `taken` of its bytes. A send
+// that fails with a plain Failure took none of them. What was taken stays
+// taken: it is never sent again.
+struct PrinterRefusal : Failure {
+    PrinterRefusal(const Failure& failure, std::size_t bytes_taken) : Failure(failure), taken(bytes_taken) {}
+    std::size_t taken;
+};
 
 // Told, with a line for the user ("The printer is not responding; waiting up
 // to 120 seconds: LPT1.PRN"), when the printer has taken nothing for the
@@ -59,7 +69,8 @@ public:
         (void)title;
         (void)location;
     }
-    // Sends the bytes in order; throws platform::Failure when they are refused.
+    // Sends the bytes in order; throws platform::Failure when they are
+    // refused, a PrinterRefusal when some of them were taken first.
     virtual void send(std::string_view bytes, int location) = 0;
     // The printout is over and whole: the destination is let go, so its
     // reader sees the end, and the next printout opens it afresh; a device
@@ -114,7 +125,8 @@ public:
     // opening is tried again at the next send (the printer may have been
     // switched on since); after a refused write the destination is closed and
     // opened afresh at the next send. Bytes of a send that were written before
-    // a refusal stay written; the rest are dropped. A send outside a printout
+    // a refusal stay written, and the PrinterRefusal counts them; the rest are
+    // dropped. A send outside a printout
     // opens the destination as well and leaves it open until the next
     // printout begins or ends.
     FilePrinter(std::string path, Mode mode, PrinterPatience patience = printer_patience());

@@ -73,6 +73,14 @@ void show_error_screen(Program& program, int error_number, int error_location, s
 }
 
 Step recover(Program& program, const platform::Failure& failure) {
+    // What was put before the failure reaches the printer before any handler
+    // shows or waits; should the printer refuse it, its failure came first
+    // and is the one handled.
+    try {
+        program.printer.flush();
+    } catch (const platform::Failure& earlier) {
+        return recover(program, earlier);
+    }
     const ErrorTrap trap = program.trap;
     try {
         trap.handler(program, failure);

@@ -51,6 +51,7 @@ Outcome run(const TempDir& dir, ReportMode mode, bool fast) {
             for (int row = 11; row <= 13; ++row) out.screen += console.row_text(row) + "\n";
             state.report_file.open("DIFF.REP", 0);
             interpret_report(state, environment);
+            printer.end_printout();
         } catch (const platform::Failure& failure) {
             out.error_number = failure.error_number;
             out.error_location = failure.error_location;

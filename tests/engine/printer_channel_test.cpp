@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ using engine::PrinterChannel;
 
 using test_support::RecordingPrinter;
 
-// Each operation sends its bytes in one piece: text unchanged, line ends 13 10, control bytes 12, 15, 18.
+// Each operation puts its bytes in the block, which reaches the printer at the flush: text unchanged,
+// line ends 13 10, control bytes 12, 15, 18.
 TEST(PrinterChannel, BytesOfEachOperation) {
     const struct {
         const char* name;
@@ -36,8 +38,12 @@ TEST(PrinterChannel, BytesOfEachOperation) {
         PrinterChannel channel(device);
         channel.begin_printout("");
         c.operation(channel);
+        EXPECT_EQ(device.attempts, 0) << c.name;
+        EXPECT_TRUE(channel.pending()) << c.name;
+        channel.flush();
         ASSERT_EQ(device.sends.size(), 1u) << c.name;
         EXPECT_EQ(device.sends[0], c.bytes) << c.name;
+        EXPECT_FALSE(channel.pending()) << c.name;
     }
 }
 
@@ -52,6 +58,7 @@ TEST(PrinterChannel, LongLineGetsNoLineEndOfItsOwn) {
         channel.print_text("0123456789");
         expected += "0123456789";
     }
+    channel.end_printout();
     EXPECT_EQ(device.printed, expected);
     EXPECT_EQ(device.printed.size(), 300u);
     EXPECT_EQ(device.printed.find_first_of("\r\n"), std::string::npos);
@@ -70,16 +77,19 @@ TEST(PrinterChannel, CallOrderAndEmptyText) {
     channel.form_feed();
     channel.print_line("B");
     channel.normal_pitch();
-    EXPECT_EQ(device.sends.size(), 7u);
+    channel.end_printout();
+    EXPECT_EQ(device.sends.size(), 1u);
     EXPECT_EQ(device.printed, "\x0f" "A 2.68\r\n\x0c\r\nB\r\n\x12");
 }
 
-// A refused send fails the operation that made it, each operation at its own location in 550-599.
+// A refused block fails at the operation whose bytes were refused, each operation at its own location in
+// 550-599.
 TEST(PrinterChannel, RefusedSendFailsTheOperation) {
     RecordingPrinter device;
     PrinterChannel channel(device);
     channel.begin_printout("");
     channel.print_text("kept");
+    channel.flush();
     device.refusals = 1000;
     void (*operations[])(PrinterChannel&) = {
         [](PrinterChannel& p) { p.print_text("x"); },        [](PrinterChannel& p) { p.print_line(""); },
@@ -90,6 +100,7 @@ TEST(PrinterChannel, RefusedSendFailsTheOperation) {
     for (auto operation : operations) {
         try {
             operation(channel);
+            channel.flush();
             ADD_FAILURE() << "no failure";
         } catch (const platform::Failure& failure) {
             EXPECT_EQ(failure.error_number, platform::error::out_of_paper);
@@ -100,12 +111,13 @@ TEST(PrinterChannel, RefusedSendFailsTheOperation) {
     }
     EXPECT_EQ(locations.size(), 6u);
     EXPECT_EQ(device.printed, "kept");
+    EXPECT_FALSE(channel.pending());
 }
 
 // Bytes sent outside a printout reach the device only with the next printout's
-// first byte, in the same send and in call order, a pitch byte held behind
+// first byte, in the same block and in call order, a pitch byte held behind
 // another replacing it; a printout that prints nothing leaves them held, and a
-// refused send gives them up, never sending them twice. Each printout is begun
+// refused block gives them up, never sending them twice. Each printout is begun
 // and ended once on the device.
 TEST(PrinterChannel, BytesOutsideAPrintoutGoWithTheNextOne) {
     RecordingPrinter device;
@@ -128,15 +140,114 @@ TEST(PrinterChannel, BytesOutsideAPrintoutGoWithTheNextOne) {
     channel.end_printout();  // nothing is on: nothing happens
     EXPECT_FALSE(device.in_printout);
     EXPECT_EQ(device.printouts, 2);
-    EXPECT_EQ(device.sends, (std::vector<std::string>{"\x12" "A\x12" "B", "\f\r\n"}));
+    EXPECT_EQ(device.sends, (std::vector<std::string>{"\x12" "A\x12" "B\f\r\n"}));
 
     channel.normal_pitch();
     channel.begin_printout("");
     device.refusals = 1;
-    EXPECT_THROW(channel.print_line("lost"), platform::Failure);
+    channel.print_line("lost");
+    try {
+        channel.flush();
+        ADD_FAILURE() << "no failure";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.error_location, 552);  // the held pitch byte fails as the bytes that took it
+    }
     channel.print_line("C");
+    channel.flush();
     EXPECT_EQ(device.sends.back(), "C\r\n");
     EXPECT_TRUE(channel.held_bytes().empty());
+}
+
+// Bytes reach the printer in blocks: nothing goes until the block holds
+// printer_block_bytes, then the whole block in one send; an operation longer
+// than a block goes whole with it; the rest goes when the printout ends.
+TEST(PrinterChannel, BytesGoInBlocks) {
+    RecordingPrinter device;
+    PrinterChannel channel(device);
+    channel.begin_printout("");
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        channel.print_text("0123456789");
+        channel.print_line("");
+        expected += "0123456789\r\n";
+        if (i == 100) {
+            EXPECT_EQ(device.attempts, 0);
+        }
+    }
+    const std::size_t small_sends = device.sends.size();
+    EXPECT_EQ(small_sends, expected.size() / engine::printer_block_bytes);
+    for (const std::string& send : device.sends) {
+        EXPECT_GE(send.size(), engine::printer_block_bytes);
+        EXPECT_LT(send.size(), engine::printer_block_bytes + 10);
+    }
+    channel.print_text(std::string(3 * engine::printer_block_bytes, 'x'));
+    expected += std::string(3 * engine::printer_block_bytes, 'x');
+    EXPECT_EQ(device.sends.size(), small_sends + 1);
+    EXPECT_FALSE(channel.pending());
+    channel.print_line("END");
+    expected += "END\r\n";
+    EXPECT_EQ(device.sends.size(), small_sends + 1);
+    channel.end_printout();
+    EXPECT_EQ(device.sends.size(), small_sends + 2);
+    EXPECT_EQ(device.sends.back(), "END\r\n");
+    EXPECT_EQ(device.printed, expected);
+}
+
+// A printer that runs out of paper part way through a block: the failure is
+// that of the operation whose bytes were the first it did not take, the
+// settled mark is where that operation's bytes begin, the printer has exactly
+// the bytes it took, and what comes after is sent once, never the bytes
+// taken again nor those of the operations after the failed one.
+TEST(PrinterChannel, ARefusalPartWayNamesTheOperationWhoseBytesFailed) {
+    // FIRST went in an earlier block; then, at these offsets of the block:
+    //   [0,7) print_text 551, [7,9) print_line 552, [9,15) print_using 553,
+    //   [15,18) form_feed 554, [18,19) condensed 555, [19,23) print_text 551,
+    //   [23,24) normal 556, [24,29) print_line 552.
+    const std::string block = "HEADING\r\n 75.00\f\r\n\x0fTAIL\x12" "END\r\n";
+    const struct {
+        std::size_t room;  // bytes of the block the printer takes
+        int location;      // 0: no failure
+        std::size_t begins;
+    } cases[] = {
+        {0, 551, 0},   {6, 551, 0},   {7, 552, 7},   {8, 552, 7},   {9, 553, 9},   {14, 553, 9},
+        {15, 554, 15}, {17, 554, 15}, {18, 555, 18}, {19, 551, 19}, {22, 551, 19}, {23, 556, 23},
+        {24, 552, 24}, {28, 552, 24}, {29, 0, 29},
+    };
+    for (const auto& c : cases) {
+        RecordingPrinter device;
+        PrinterChannel channel(device);
+        std::vector<std::uint64_t> marks;
+        channel.watch_settled([&](std::uint64_t through) { marks.push_back(through); });
+        channel.begin_printout("");
+        channel.print_text("FIRST");
+        channel.flush();
+        device.room = c.room;
+        channel.print_text("HEADING");
+        channel.print_line("");
+        channel.print_using("###.##", 75);
+        channel.form_feed();
+        channel.condensed_pitch();
+        channel.print_text("TAIL");
+        channel.normal_pitch();
+        channel.print_line("END");
+        int location = 0;
+        try {
+            channel.flush();
+        } catch (const platform::Failure& failure) {
+            location = failure.error_location;
+            EXPECT_EQ(failure.error_number, platform::error::out_of_paper) << c.room;
+            EXPECT_NE(std::string(failure.what()).find("in " + std::to_string(c.location)), std::string::npos)
+                << failure.what();
+        }
+        EXPECT_EQ(location, c.location) << c.room;
+        EXPECT_EQ(marks, (std::vector<std::uint64_t>{5, 5 + c.begins})) << c.room;
+        EXPECT_EQ(device.printed, "FIRST" + block.substr(0, c.room)) << c.room;
+        EXPECT_FALSE(channel.pending()) << c.room;
+        device.room.reset();
+        channel.print_text("NEXT");
+        channel.end_printout();
+        EXPECT_EQ(device.printed, "FIRST" + block.substr(0, c.room) + "NEXT") << c.room;
+    }
 }
 
 // A format that cannot format a number fails before anything is sent.
@@ -145,6 +256,8 @@ TEST(PrinterChannel, BadFormatSendsNothing) {
     PrinterChannel channel(device);
     channel.begin_printout("");
     EXPECT_THROW(channel.print_using("Name: no field", 5), platform::Failure);
+    EXPECT_FALSE(channel.pending());
+    channel.end_printout();
     EXPECT_TRUE(device.sends.empty());
 }
 

@@ -75,6 +75,7 @@ protected:
         printer.begin_printout("");
         try {
             const engine::ReportOutcome outcome = engine::interpret_report(state, environment);
+            printer.flush();  // as the run's form feed and end of the printout would
             result.outcome = outcome.ending;
             result.command_error = outcome.error;
             result.messages = outcome.messages;

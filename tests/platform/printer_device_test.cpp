@@ -166,6 +166,7 @@ TEST(FilePrinter, FullDeviceIsOutOfPaper) {
     channel.begin_printout("");
     try {
         channel.print_line("heading");
+        channel.flush();
         FAIL() << "no failure";
     } catch (const platform::Failure& failure) {
         EXPECT_EQ(failure.error_number, platform::error::out_of_paper);
@@ -174,7 +175,8 @@ TEST(FilePrinter, FullDeviceIsOutOfPaper) {
     EXPECT_EQ(failure_number(printer, "again", 554), platform::error::out_of_paper);
 }
 
-// A refused write fails its send and keeps every byte written before it, a part of that send included.
+// A refused write fails its send and keeps every byte written before it, a part of that send included,
+// and says how many of that send's bytes it took.
 TEST(FilePrinter, RefusedWriteKeepsWhatWasWritten) {
     TempDir dir;
     FilePrinter printer("LPT1.PRN", FilePrinter::Mode::append);
@@ -185,10 +187,19 @@ TEST(FilePrinter, RefusedWriteKeepsWhatWasWritten) {
     small.rlim_cur = 10;
     setrlimit(RLIMIT_FSIZE, &small);
     printer.send("12345678", 551);
-    int number = failure_number(printer, "abcde", 552);
+    int number = 0;
+    std::size_t taken = 0;
+    try {
+        printer.send("abcde", 552);
+    } catch (const platform::PrinterRefusal& refusal) {
+        number = refusal.error_number;
+        taken = refusal.taken;
+        EXPECT_EQ(refusal.error_location, 552);
+    }
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(number, platform::error::out_of_paper);
+    EXPECT_EQ(taken, 2u);  // the refusal counts what the send got in
     EXPECT_EQ(dir.read("LPT1.PRN"), "12345678ab");
     printer.send("!", 553);
     EXPECT_EQ(dir.read("LPT1.PRN"), "12345678ab!");
@@ -249,9 +260,11 @@ TEST(FilePrinter, PipeDestination) {
     ASSERT_GE(reader, 0);
     channel.print_text("Cash");
     channel.print_line("");
+    channel.flush();
     close(reader);
     try {
         channel.form_feed();
+        channel.flush();
         FAIL() << "no failure";
     } catch (const platform::Failure& failure) {
         EXPECT_EQ(failure.error_number, platform::error::device_fault);
@@ -261,6 +274,7 @@ TEST(FilePrinter, PipeDestination) {
     reader = open("PIPE", O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     channel.normal_pitch();
+    channel.flush();
     char buffer[16] = {};
     EXPECT_EQ(read(reader, buffer, sizeof buffer), 1);
     EXPECT_EQ(buffer[0], '\x12');

@@ -104,7 +104,7 @@ TEST(PrintInstructions, TroubleLeadsToTheTroubleScreenAndARestart) {
     const struct {
         const char* name;
         char instruct, catalog;  // 'f' a file, 'p' a FIFO, 0 none
-        int refusals_after;  // lines the printer takes before it refuses; -1 never refuses
+        int room;  // bytes the printer takes before it refuses; -1 never refuses
         std::vector<std::string> keys;
         std::string printed;
     } cases[] = {
@@ -112,7 +112,10 @@ TEST(PrintInstructions, TroubleLeadsToTheTroubleScreenAndARestart) {
         {"no CATALOG", 'f', 0, -1, {"P", "", "", "", screen::enter_key}, "one\r\ntwo\r\n"},
         {"INSTRUCT.DOC is a FIFO", 'p', 'f', -1, {"P", "", "x"}, ""},
         {"CATALOG is a FIFO", 'f', 'p', -1, {"P", "", "", "", screen::enter_key}, "one\r\ntwo\r\n"},
-        {"printer refuses the second line", 'f', 'f', 1, {"P", "", "", "z"}, "one\r\n"},
+        // Both documents are one block, sent at the end of the printout: the
+        // key is looked for before each of the three lines and each end.
+        {"printer refuses the second line", 'f', 'f', 5, {"P", "", "", "", "", "", "z"}, "one\r\n"},
+        {"printer refuses part of the second line", 'f', 'f', 7, {"P", "", "", "", "", "", "z"}, "one\r\ntw"},
     };
     for (const auto& c : cases) {
         ProgramFixture f;
@@ -124,10 +127,7 @@ TEST(PrintInstructions, TroubleLeadsToTheTroubleScreenAndARestart) {
         if (c.catalog == 'p') {
             ASSERT_EQ(::mkfifo((f.dir.path() / "CATALOG").c_str(), 0644), 0);
         }
-        int taken = 0;
-        f.device.on_key = [&] {
-            if (c.refusals_after >= 0 && f.printer.attempts == c.refusals_after && taken++ == 0) f.printer.refusals = 1;
-        };
+        if (c.room >= 0) f.printer.room = static_cast<std::size_t>(c.room);
         f.keys(c.keys);
         const auto trail = f.run_until(Step::print_instructions, {Step::start_program});
         EXPECT_EQ(trail, (std::vector<Step>{Step::print_instructions, Step::printer_trouble_screen,
