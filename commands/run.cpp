@@ -114,7 +114,7 @@ void flush_trace(std::FILE* out) {
 class PrinterPacedOutput {
 public:
     explicit PrinterPacedOutput(engine::PrinterChannel& printer) : printer_(printer) {
-        printer_.watch_settled([this](std::uint64_t through) { settled(through); });
+        printer_.watch_settled([this](std::uint64_t through, bool refused) { settled(through, refused); });
     }
     ~PrinterPacedOutput() { printer_.watch_settled(nullptr); }
     PrinterPacedOutput(const PrinterPacedOutput&) = delete;
@@ -144,12 +144,15 @@ private:
         held_.back().text.append(text);
     }
 
-    // What was made up to the mark goes out; anything later never will.
-    void settled(std::uint64_t through) {
+    // What was made up to the mark goes out; after a refusal, what was made
+    // later never will.
+    void settled(std::uint64_t through, bool refused) {
         std::vector<Held> held = std::move(held_);
         held_.clear();
-        for (const Held& h : held)
+        for (Held& h : held) {
             if (h.mark <= through) emit(h.out, h.text, h.checked);
+            else if (!refused) held_.push_back(std::move(h));
+        }
     }
 
     static void emit(std::FILE* out, std::string_view text, bool checked) {

@@ -63,37 +63,43 @@ void PrinterChannel::send(std::string_view bytes, int location) {
         held_.append(bytes);
         return;
     }
+    const std::uint64_t begin = bytes_put();
     block_.append(held_);
     held_.clear();
     block_.append(bytes);
-    pieces_.push_back({block_.size(), location});
-    if (block_.size() >= printer_block_bytes) flush();
+    pieces_.push_back({begin, bytes_put(), location});
+    if (block_.size() >= printer_block_bytes) send_block(block_.size() / printer_block_bytes * printer_block_bytes);
 }
 
-// The block is given up whatever the send's fate: nothing is kept back for a
-// second attempt, and what the printer took is never sent again.
-void PrinterChannel::flush() {
-    if (block_.empty()) return;
-    std::string block = std::move(block_);
-    std::vector<Piece> pieces = std::move(pieces_);
-    block_.clear();
-    pieces_.clear();
-    const std::uint64_t start = sent_;
-    sent_ += block.size();
+void PrinterChannel::flush() { send_block(block_.size()); }
+
+// Sends the first `size` bytes of the block. A refusal gives up the whole
+// block, whatever the printer took of it: nothing is kept back for a second
+// attempt, and what the printer took is never sent again.
+void PrinterChannel::send_block(std::size_t size) {
+    if (size == 0) return;
     try {
-        device_.send(block, pieces.front().location);
+        device_.send(std::string_view(block_).substr(0, size), pieces_.front().location);
     } catch (platform::Failure& failure) {
         const auto* refusal = dynamic_cast<const platform::PrinterRefusal*>(&failure);
-        const std::size_t taken = refusal != nullptr ? refusal->taken : 0;
+        const std::uint64_t refused = sent_ + (refusal != nullptr ? refusal->taken : 0);
         // The operation holding the first byte not taken is the one that failed.
-        std::size_t failed = 0;
-        while (failed + 1 < pieces.size() && pieces[failed].end <= taken) ++failed;
-        const std::size_t begins = failed == 0 ? 0 : pieces[failed - 1].end;
-        failure.move_to(pieces[failed].location);
-        if (settled_) settled_(start + begins);
+        auto failed = pieces_.begin();
+        while (failed + 1 != pieces_.end() && failed->end <= refused) ++failed;
+        failure.move_to(failed->location);
+        const std::uint64_t begins = failed->begin;
+        sent_ = bytes_put();
+        block_.clear();
+        pieces_.clear();
+        if (settled_) settled_(begins, true);
         throw;
     }
-    if (settled_) settled_(sent_);
+    block_.erase(0, size);
+    sent_ += size;
+    auto done = pieces_.begin();
+    while (done != pieces_.end() && done->end <= sent_) ++done;
+    pieces_.erase(pieces_.begin(), done);
+    if (settled_) settled_(sent_, false);
 }
 
 // Empty text sends nothing, so a printer that is off does not fail on nothing.

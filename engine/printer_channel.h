@@ -32,16 +32,19 @@ namespace engine {
 
 inline constexpr int unlimited_line_width = 255;
 
-// A block is sent once it holds this many bytes.
+// Bytes go to the printer in whole blocks of this many bytes, the size of a
+// pipe's page, so a FIFO that a spooler reads holds as many bytes as it would
+// if they came one operation at a time; what is left over waits for the next.
 inline constexpr std::size_t printer_block_bytes = 4096;
 
-// Told each time the printer has settled the block: every byte put before the
-// mark `through` (a count of bytes put, see PrinterChannel::bytes_put) has
-// reached the printer, and, after a refusal, `through` is where the failed
-// operation's bytes begin: what was put from there on never reaches it. Output
+// Told each time the printer has taken bytes, or refused them. Marks count the
+// bytes put into printouts (see PrinterChannel::bytes_put). Once the printer
+// has taken them, `through` is the mark up to which it has everything. After a
+// refusal (`refused`), `through` is where the bytes of the failed operation
+// begin, and nothing put from there on will ever reach the printer. Output
 // that must not run ahead of the printer (the batch mode's trace) is held with
-// the mark it was made at, and goes out once the mark is settled.
-using SettledWatcher = std::function<void(std::uint64_t through)>;
+// the mark of when it was made, and goes out once its mark is through.
+using SettledWatcher = std::function<void(std::uint64_t through, bool refused)>;
 
 class PrinterChannel {
 public:
@@ -71,8 +74,8 @@ public:
     bool in_printout() const { return in_printout_; }
     const std::string& held_bytes() const { return held_; }
 
-    // Sends the block now; a refusal fails at the location of the operation
-    // whose bytes were refused. Nothing when the block is empty.
+    // Sends every byte put so far; a refusal fails at the location of the
+    // operation whose bytes were refused. Nothing when none are waiting.
     void flush();
     // Bytes put into printouts so far, held bytes counted when they join one:
     // the mark of what has been printed, for a SettledWatcher.
@@ -82,21 +85,23 @@ public:
     void watch_settled(SettledWatcher watcher) { settled_ = std::move(watcher); }
 
 private:
-    // Where in the block an operation's bytes end, and the operation's location.
+    // An operation's bytes, from mark `begin` up to `end`, and its location.
     struct Piece {
-        std::size_t end;
+        std::uint64_t begin;
+        std::uint64_t end;
         int location;
     };
     void send(std::string_view bytes, int location);
+    void send_block(std::size_t size);
     void pitch(char byte, int location);
 
     platform::PrinterDevice& device_;
     int line_width_ = unlimited_line_width;
     bool in_printout_ = false;
     std::string held_;  // sent outside a printout, for the next one
-    std::string block_;  // put in the printout, not yet sent
-    std::vector<Piece> pieces_;  // one for each operation in the block, in order
-    std::uint64_t sent_ = 0;  // bytes put before the block
+    std::string block_;          // put in the printout, not yet sent; begins at mark sent_
+    std::vector<Piece> pieces_;  // the operations with bytes in the block, in order
+    std::uint64_t sent_ = 0;     // bytes put before the block
     SettledWatcher settled_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -158,10 +159,10 @@ TEST(PrinterChannel, BytesOutsideAPrintoutGoWithTheNextOne) {
     EXPECT_TRUE(channel.held_bytes().empty());
 }
 
-// Bytes reach the printer in blocks: nothing goes until the block holds
-// printer_block_bytes, then the whole block in one send; an operation longer
-// than a block goes whole with it; the rest goes when the printout ends.
-TEST(PrinterChannel, BytesGoInBlocks) {
+// Bytes reach the printer in whole blocks: nothing goes until the block holds
+// printer_block_bytes, then every whole block in one send, an operation
+// longer than a block with it; the rest goes when the printout ends.
+TEST(PrinterChannel, BytesGoInWholeBlocks) {
     RecordingPrinter device;
     PrinterChannel channel(device);
     channel.begin_printout("");
@@ -174,23 +175,42 @@ TEST(PrinterChannel, BytesGoInBlocks) {
             EXPECT_EQ(device.attempts, 0);
         }
     }
-    const std::size_t small_sends = device.sends.size();
-    EXPECT_EQ(small_sends, expected.size() / engine::printer_block_bytes);
-    for (const std::string& send : device.sends) {
-        EXPECT_GE(send.size(), engine::printer_block_bytes);
-        EXPECT_LT(send.size(), engine::printer_block_bytes + 10);
-    }
-    channel.print_text(std::string(3 * engine::printer_block_bytes, 'x'));
-    expected += std::string(3 * engine::printer_block_bytes, 'x');
-    EXPECT_EQ(device.sends.size(), small_sends + 1);
-    EXPECT_FALSE(channel.pending());
+    const std::size_t block = engine::printer_block_bytes;
+    ASSERT_EQ(device.sends.size(), expected.size() / block);
+    for (const std::string& send : device.sends) EXPECT_EQ(send.size(), block);
+    channel.print_text(std::string(3 * block, 'x'));
+    expected += std::string(3 * block, 'x');
+    ASSERT_EQ(device.sends.size(), expected.size() / block - 3 + 1);
+    EXPECT_EQ(device.sends.back().size(), 3 * block);
     channel.print_line("END");
     expected += "END\r\n";
-    EXPECT_EQ(device.sends.size(), small_sends + 1);
+    EXPECT_TRUE(channel.pending());
     channel.end_printout();
-    EXPECT_EQ(device.sends.size(), small_sends + 2);
-    EXPECT_EQ(device.sends.back(), "END\r\n");
+    EXPECT_EQ(device.sends.back().size(), expected.size() % block);
     EXPECT_EQ(device.printed, expected);
+    EXPECT_EQ(channel.bytes_put(), expected.size());
+}
+
+// An operation whose bytes were cut by a block's end and refused in the next
+// block fails as itself, and the mark goes back to where its bytes began.
+TEST(PrinterChannel, AnOperationAcrossTwoBlocks) {
+    RecordingPrinter device;
+    PrinterChannel channel(device);
+    std::vector<std::pair<std::uint64_t, bool>> marks;
+    channel.watch_settled([&](std::uint64_t through, bool refused) { marks.emplace_back(through, refused); });
+    channel.begin_printout("");
+    channel.print_text(std::string(4000, 'a'));
+    channel.print_line(std::string(200, 'b'));
+    EXPECT_EQ(device.printed.size(), engine::printer_block_bytes);
+    device.refusals = 1;
+    try {
+        channel.flush();
+        ADD_FAILURE() << "no failure";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.error_location, 552);
+    }
+    EXPECT_EQ(marks, (std::vector<std::pair<std::uint64_t, bool>>{{4096, false}, {4000, true}}));
+    EXPECT_EQ(device.printed, std::string(4000, 'a') + std::string(96, 'b'));
 }
 
 // A printer that runs out of paper part way through a block: the failure is
@@ -217,7 +237,7 @@ TEST(PrinterChannel, ARefusalPartWayNamesTheOperationWhoseBytesFailed) {
         RecordingPrinter device;
         PrinterChannel channel(device);
         std::vector<std::uint64_t> marks;
-        channel.watch_settled([&](std::uint64_t through) { marks.push_back(through); });
+        channel.watch_settled([&](std::uint64_t through, bool) { marks.push_back(through); });
         channel.begin_printout("");
         channel.print_text("FIRST");
         channel.flush();
