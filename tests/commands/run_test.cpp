@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/engine/report_fixture.h"
 
@@ -198,6 +199,55 @@ TEST_F(BatchMode, FailureMessagesNameTheFileAndTheReason) {
         const BatchRun run = quorvel(dir, std::string("run --ledger 11-11 --report TEST --printer ") + c.printer);
         EXPECT_EQ(run.status, 4) << c.printer;
         EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
+    }
+}
+
+// A printer that runs out of paper part way through the printer's block (a
+// file-size limit: the write takes what fits, then fails) stops the run at the
+// command whose bytes it did not take, as if each command's bytes had gone on
+// their own: that command's location in the message, the printer file with
+// exactly the bytes that fitted, and the trace ending where that command
+// printed, never showing a later command. A later failure of another kind
+// (a total beyond 1000) does not hide the printer's, which came first.
+TEST_F(BatchMode, APrinterFullPartWayStopsAtTheCommandWhoseBytesDidNotFit) {
+    const std::string report = "PTX,HEADING\r\nLF\r\nPA,1,###.##\r\nFF\r\nCON\r\nPTX,TAIL\r\nNOR\r\nLF\r\n";
+    // Each command's trace row, and what of it stands before its bytes are printed.
+    const std::string ruler = "FF " + std::string(79, '=') + "\n";
+    const std::vector<std::string> rows = {"PTX HEADING\n", "LF \n", "PA  1  ###.##\n", ruler,
+                                           "CON \n",        "PTX TAIL\n", "NOR \n", "LF \n"};
+    const std::vector<std::string> before = {"PTX ", "LF \n", "PA  1  ###.##\n", ruler, "CON \n", "PTX ", "NOR \n", "LF \n"};
+    dir.write("TEST.REP", report);
+    const BatchRun whole = quorvel(dir, "run --ledger 11-11 --report TEST --printer WHOLE.PRN");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string printout = dir.read("WHOLE.PRN");
+    ASSERT_EQ(printout.size(), 29u) << printout;  // HEADING, CR LF, the 6 of ###.##, 12 CR LF, 15, TAIL, 18, CR LF, 12 CR LF
+    // dash counts ulimit -f in blocks of 512 bytes; the scratch file (10000 bytes) fits.
+    constexpr std::size_t limit = 20 * 512;
+    const struct {
+        std::size_t room;  // bytes of the printout that fit
+        std::size_t command;  // the command that fails (8: the form feed at the end)
+        int location;
+        const char* report = nullptr;  // another report that begins as TEST.REP
+    } cases[] = {
+        {0, 0, 551},  {4, 0, 551},  {7, 1, 552},  {8, 1, 552},  {9, 2, 553},  {14, 2, 553}, {15, 3, 554},
+        {17, 3, 554}, {18, 4, 555}, {19, 5, 551}, {22, 5, 551}, {23, 6, 556}, {24, 7, 552}, {25, 7, 552},
+        {26, 8, 554}, {28, 8, 554},
+        {7, 1, 552, "PTX,HEADING\r\nLF\r\nAA,1,1001\r\n"},
+    };
+    for (const auto& c : cases) {
+        dir.write("TEST.REP", c.report != nullptr ? c.report : report);
+        dir.write("LPT1.PRN", std::string(limit - c.room, 'p'));
+        const BatchRun run =
+            quorvel(dir, "run --ledger 11-11 --report TEST", "ulimit -f " + std::to_string(limit / 512) + "; QUORVEL_PRINTER=LPT1.PRN");
+        EXPECT_EQ(run.status, 4) << c.room;
+        EXPECT_EQ(run.err, "quorvel run: run-time failure: cannot write LPT1.PRN: File too large; Out of paper (error 27 in " +
+                               std::to_string(c.location) + ")\n")
+            << c.room;
+        EXPECT_EQ(dir.read("LPT1.PRN"), std::string(limit - c.room, 'p') + printout.substr(0, c.room)) << c.room;
+        std::string trace;
+        for (std::size_t i = 0; i < c.command && i < rows.size(); ++i) trace += rows[i];
+        if (c.command < before.size()) trace += before[c.command];
+        EXPECT_EQ(run.out, trace) << c.room;
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "platform/printer_device.h"
@@ -191,6 +193,45 @@ TEST(ErrorTraps, LoopCatchesOnlyFailures) {
     EXPECT_EQ(f.printer.titles, (std::vector<std::string>{"GONE.REP 11-11"}));
     EXPECT_EQ(f.printer.abandoned, 1);  // the failed run's printout is never ended whole
     EXPECT_EQ(f.bytes(2).substr(26, 21), "QUORVEL REPORT SYSTEM");
+}
+
+// A report whose printer runs out of paper part way through its block ends
+// on the error screen of the command whose bytes did not fit, also when a
+// later command fails in another way; a failure of another kind shows its
+// own error. Either way the printer has what it took before the error screen
+// waits for ENTER, and nothing of the commands after the one that failed.
+TEST(ErrorTraps, AReportEndsOnTheErrorOfTheCommandWhoseBytesDidNotFit) {
+    const struct {
+        const char* report;
+        std::optional<std::size_t> room;  // none: the printer takes everything
+        const char* error_line;
+        std::string printed;
+    } cases[] = {
+        {"PTX,HEADING\r\nLF\r\nPTX,TAIL\r\n", 8, "Error 27  has occurred in 552", "HEADING\r"},
+        {"PTX,HEADING\r\nLF\r\nPTX,TAIL\r\n", 3, "Error 27  has occurred in 551", "HEA"},
+        {"PTX,HEADING\r\nLF\r\nAA,1,1001\r\nPTX,TAIL\r\n", 8, "Error 27  has occurred in 552", "HEADING\r"},
+        {"PTX,HEADING\r\nLF\r\nAA,1,1001\r\nPTX,TAIL\r\n", std::nullopt, "Error 9  has occurred in 502",
+         "HEADING\r\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramFixture f;
+        f.dir.write("11-11.ACC", "");
+        f.dir.write("A.REP", c.report);
+        f.program.report.ledger_name = "11-11";
+        f.program.report.report_file_name = "A.REP";
+        f.printer.room = c.room;
+        f.keys({screen::enter_key});
+        std::string printed_at_the_wait, error_line;
+        f.device.on_key = [&] {
+            printed_at_the_wait = f.printer.printed;
+            error_line = f.row(2).substr(0, std::strlen(c.error_line));
+        };
+        const auto trail = f.run_until(Step::run_report, {Step::main_menu});
+        EXPECT_EQ(trail, (std::vector<Step>{Step::run_report, Step::main_menu})) << c.report;
+        EXPECT_EQ(error_line, c.error_line) << c.report;
+        EXPECT_EQ(printed_at_the_wait, c.printed) << c.report;
+        EXPECT_EQ(f.printer.printed, c.printed) << c.report;
+    }
 }
 
 // A failure that comes back after every ENTER (a printer that can never take
