@@ -10,7 +10,7 @@
 // held and go ahead of the next printout's first byte, never on their own; of
 // pitch bytes held one behind the other only the last is kept.
 //
-// Inside a printout, bytes reach the printer in blocks of about 4 KB, and
+// Inside a printout, bytes reach the printer in whole blocks of 4 KB, and
 // always before anything the user can see waits: the channel sends its block
 // when the printout ends or is abandoned, and whoever is about to wait (a key,
 // a screen, the end of the run) calls flush first. A block the printer refuses
@@ -33,8 +33,9 @@ namespace engine {
 inline constexpr int unlimited_line_width = 255;
 
 // Bytes go to the printer in whole blocks of this many bytes, the size of a
-// pipe's page, so a FIFO that a spooler reads holds as many bytes as it would
-// if they came one operation at a time; what is left over waits for the next.
+// pipe's page: a FIFO that a spooler reads fills every page of its buffer,
+// where a write a little longer than a page would take two pages. What is left
+// over waits for the next block.
 inline constexpr std::size_t printer_block_bytes = 4096;
 
 // Told each time the printer has taken bytes, or refused them. Marks count the

@@ -22,6 +22,8 @@ inline constexpr int largest_space_count = 255;
 // Runs the report file from the reader's position to its end (end_of_file) or
 // to the first command error (command_error, with its report made).
 // Requires the report file and the ledger files open and the screen cleared.
+// A failure leaves it only once the printer has the bytes of the commands
+// before it (or has refused them, whose failure then leaves instead).
 ReportOutcome interpret_report(ReportState& state, ReportEnvironment& environment);
 
 // What the command error was, in words: "XX is no command", "AA: a number

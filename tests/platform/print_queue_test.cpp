@@ -247,6 +247,30 @@ TEST(QueuePrinter, RefusalsAreFailuresWithTheServiceWords) {
     }
 }
 
+// A helper that stops taking bytes part way through a send: the refusal says
+// how many of that send's bytes it took, so the channel can tell whose bytes
+// were refused.
+TEST(QueuePrinter, ARefusalPartWayCountsWhatTheHelperTook) {
+    FakeHelper helper;
+    helper.dir.write("mode", "hang");
+    QueuePrinter printer("cups:raw", helper.path,
+                         platform::PrinterPatience{std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
+    printer.begin_printout("BALANCE.REP 11-11", 558);
+    printer.send("FIRST", 551);
+    const std::size_t size = 1 << 20;
+    std::optional<std::size_t> taken;
+    try {
+        printer.send(std::string(size, 'x'), 552);
+    } catch (const platform::PrinterRefusal& refusal) {
+        taken = refusal.taken;
+        EXPECT_EQ(refusal.error_number, platform::error::device_timeout);
+        EXPECT_EQ(refusal.error_location, 552);
+    }
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_GT(*taken, 0u);  // a pipe's worth
+    EXPECT_LT(*taken, size);
+}
+
 // A destination that does not read, or a helper that is not there, fails at
 // the first printed byte.
 TEST(QueuePrinter, NoQueueNoHelper) {
