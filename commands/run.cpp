@@ -110,8 +110,12 @@ void flush_trace(std::FILE* out) {
 // the mark of the bytes put so far, and goes out once the printer has them.
 // When the printer refuses them, it goes out only as far as the operation
 // that failed, so the trace ends at the failing command, as if each command's
-// bytes had been sent on their own.
+// bytes had been sent on their own. A long run of commands that print little
+// sends the printer what it has once this much is held, so the trace neither
+// waits long nor piles up.
 class PrinterPacedOutput {
+    static constexpr std::size_t most_held = 1 << 16;
+
 public:
     explicit PrinterPacedOutput(engine::PrinterChannel& printer) : printer_(printer) {
         printer_.watch_settled([this](std::uint64_t through, bool refused) { settled(through, refused); });
@@ -142,6 +146,8 @@ private:
         if (held_.empty() || held_.back().mark != mark || held_.back().out != out || held_.back().checked != checked)
             held_.push_back({mark, out, checked, {}});
         held_.back().text.append(text);
+        held_bytes_ += text.size();
+        if (held_bytes_ >= most_held) printer_.flush();
     }
 
     // What was made up to the mark goes out; after a refusal, what was made
@@ -149,9 +155,14 @@ private:
     void settled(std::uint64_t through, bool refused) {
         std::vector<Held> held = std::move(held_);
         held_.clear();
+        held_bytes_ = 0;
         for (Held& h : held) {
-            if (h.mark <= through) emit(h.out, h.text, h.checked);
-            else if (!refused) held_.push_back(std::move(h));
+            if (h.mark <= through) {
+                emit(h.out, h.text, h.checked);
+            } else if (!refused) {
+                held_bytes_ += h.text.size();
+                held_.push_back(std::move(h));
+            }
         }
     }
 
@@ -162,6 +173,7 @@ private:
 
     engine::PrinterChannel& printer_;
     std::vector<Held> held_;
+    std::size_t held_bytes_ = 0;
 };
 
 // The trace as a stream: every text in UTF-8, a newline for every line end.
