@@ -79,6 +79,8 @@ public:
         return n >= 1 && n <= mapped_records_ ? map_ + static_cast<std::size_t>(n - 1) * record_length_ : nullptr;
     }
     char* mapped_for_writing(std::int64_t n) { return kind_ == Kind::scratch ? const_cast<char*>(mapped(n)) : nullptr; }
+    // How many records the map holds (0 when nothing is mapped).
+    std::int64_t mapped_records() const { return mapped_records_; }
 
     // Stores `count` records of spaces from record 1 with one write and maps
     // them. Returns the number of whole records stored; when the write fails,
