@@ -263,12 +263,16 @@ void store_record(char* p, const RecordBytes& r) {
 // The fast path's account, by account number. `bytes` are what the scratch
 // record held when the fast path last read or stored it, and `cents` is the
 // balance. In the mapped records the fast path stores the text of a balance
-// only when something needs it (`pending` until then): the next update that
-// reads other bytes than those, the general path, the end of the pass and any
-// failure. Bytes read that differ from `bytes` were put there by someone
-// else, and are read as they are, as they would be if each update stored its
-// text at once. The scratch file at every failure and at the end is therefore
-// byte for byte the file that storing every update would leave.
+// only when something needs it (`pending` until then): the general path, the
+// end of every run of records (where the counter is drawn), the end of the
+// pass and any failure. Bytes read that differ from `bytes` were put there by
+// someone else, and are read as they are, as they would be if each update
+// stored its text at once. The scratch file at every failure, at every
+// picture of the counter and at the end is therefore byte for byte the file
+// that storing every update would leave. (Another writer that stores, within
+// one run of records, the very bytes a held-back record still has goes
+// unnoticed; the lock on the scratch file keeps other runs of the program
+// out, and nothing else writes it.)
 struct CentsMemo {
     RecordBytes bytes;
     std::int64_t cents;
@@ -534,6 +538,8 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
                 post(files, maps, bytes.substr(13, 5), amount, Side::credit, location_credit, fast, memo.data(),
                      account_fields);
             }
+            // The file is whole again at every picture of the counter.
+            store_pending(files, memo);
             transactions.draw(screen);
         }
     } catch (...) {
