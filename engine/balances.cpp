@@ -45,6 +45,8 @@ class Counter {
 public:
     explicit Counter(int row) : row_(row) {}
     void count() { ++value_; }
+    std::int64_t value() const { return value_; }
+    void set_back(std::int64_t value) { value_ = value; }
     void draw(ReportScreen& screen) {
         if (value_ == drawn_) return;  // nothing counted yet shows nothing
         drawn_ = value_;
@@ -273,12 +275,20 @@ void store_record(char* p, const RecordBytes& r) {
 // one run of records, the very bytes a held-back record still has goes
 // unnoticed; the lock on the scratch file keeps other runs of the program
 // out, and nothing else writes it.)
+// Sixteen bytes, so the memos of all accounts stay in the nearest cache.
 struct CentsMemo {
-    RecordBytes bytes;
-    std::int64_t cents;
+    std::uint64_t head;  // the bytes, as RecordBytes holds them
+    std::uint16_t tail;
     bool known;
     bool pending;
+    std::int32_t cents;  // within the fast range
+    RecordBytes bytes() const { return {head, tail}; }
+    void set_bytes(const RecordBytes& record) {
+        head = record.head;
+        tail = record.tail;
+    }
 };
+static_assert(sizeof(CentsMemo) == 16);
 
 // An account number field read as parse_number and record_number read it,
 // when it is plain digits: the record number, 0 for no side, -1 when the
@@ -297,25 +307,26 @@ std::int64_t plain_account(const char* p, const char* const end) {
 
 // plain_account of a five-byte account field, remembered by the field's
 // bytes: a month's transactions spell a few hundred account numbers, so
-// nearly every field is one load, one multiply and one compare.
+// nearly every field is one load, one multiply and one compare. An entry is
+// the five bytes with the account number above them (plain_account gives
+// -1 to 99999), eight bytes, so the table stays in the nearer caches.
 class AccountFields {
 public:
     std::int64_t read(const char* field) {
         std::uint64_t word;
         std::memcpy(&word, field, 8);  // the five bytes and three that follow
-        const std::uint64_t key = word & 0xFF'FFFF'FFFFULL;
-        Entry& entry = entries_[(key * 0x9E37'79B9'7F4A'7C15ULL) >> (64 - bits)];
-        if (entry.key != key) entry = {key, plain_account(field, field + 5)};
-        return entry.account;
+        const std::uint64_t key = word & key_bits;
+        std::uint64_t& entry = entries_[(key * 0x9E37'79B9'7F4A'7C15ULL) >> (64 - index_bits)];
+        if ((entry & key_bits) != key)
+            entry = key | static_cast<std::uint64_t>(plain_account(field, field + 5) + 1) << 40;
+        return static_cast<std::int64_t>(entry >> 40) - 1;
     }
 
 private:
-    static constexpr int bits = 12;
-    struct Entry {
-        std::uint64_t key;  // the five bytes; all zeros read as 0, as the table starts
-        std::int64_t account;
-    };
-    std::vector<Entry> entries_ = std::vector<Entry>(std::size_t{1} << bits, Entry{0, 0});
+    static constexpr int index_bits = 12;
+    static constexpr std::uint64_t key_bits = 0xFF'FFFF'FFFFULL;
+    // All zeros is five zero bytes, read as 0, as the table starts.
+    std::vector<std::uint64_t> entries_ = std::vector<std::uint64_t>(std::size_t{1} << index_bits, std::uint64_t{1} << 40);
 };
 
 // Where the account records and the scratch records lie in their maps, taken
@@ -397,7 +408,7 @@ namespace {
 
     CentsMemo& known = memo[n];
     // The file holds what the fast path last read or stored for this account.
-    const bool ours = known.known && known.bytes == now;
+    const bool ours = known.known && known.bytes() == now;
     RecordBytes out;
     bool done = false;
     if (amount.whole_cents) {
@@ -414,16 +425,19 @@ namespace {
         if (read && in_fast_range(c)) {
             if (mapped != nullptr) {
                 // Its text is stored when something needs it.
-                known.cents = c;
+                known.cents = static_cast<std::int32_t>(c);
                 known.pending = true;
                 if (!ours) {
-                    known.bytes = now;
+                    known.set_bytes(now);
                     known.known = true;
                 }
                 return;
             }
             out = cents_record(c);
-            known = {out, c, true, false};
+            known.set_bytes(out);
+            known.known = true;
+            known.pending = false;
+            known.cents = static_cast<std::int32_t>(c);
             done = true;
         }
     }
@@ -434,7 +448,7 @@ namespace {
             // replaced it; either way the record then holds its own bytes.
             if (ours) {
                 text_now = cents_record(known.cents);
-                known.bytes = text_now;
+                known.set_bytes(text_now);
                 store_record(mapped, text_now);
             }
             known.pending = false;
@@ -466,9 +480,10 @@ void store_pending(LedgerFiles& files, std::vector<CentsMemo>& memo) {
     for (std::size_t n = 1; n < memo.size(); ++n) {
         CentsMemo& known = memo[n];
         if (!known.pending) continue;
-        known.bytes = cents_record(known.cents);
+        const RecordBytes text = cents_record(known.cents);
+        known.set_bytes(text);
         known.pending = false;
-        store_record(files.scratch.mapped_for_writing(static_cast<std::int64_t>(n)), known.bytes);
+        store_record(files.scratch.mapped_for_writing(static_cast<std::int64_t>(n)), text);
     }
 }
 
@@ -515,19 +530,46 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
     screen.write_text("TRANS:");
     Counter transactions(12);
     const std::int64_t count = transaction_count(files);
-    std::string buffer(static_cast<std::size_t>(std::min(count, run_records)) * transaction_record_length, ' ');
+    std::string buffer;
     std::vector<CentsMemo> memo(account_range + 1, CentsMemo{});
     AccountFields account_fields;
+    // A run of records is read in place from a map of it, when the whole
+    // scratch file is in its map: then the scratch file as the run found it
+    // is kept, and a run found cut short, during or after its updates, is
+    // undone and fails as a run read cut short fails, before any of its
+    // updates. Otherwise it is read into the buffer.
+    const bool in_place = files.scratch.mapped_records() >= account_range;
+    std::string scratch_before;
+    std::int64_t counted_before = 0;
+    bool run_in_place = false;
+    const auto undo_run = [&] {
+        for (CentsMemo& known : memo) known.known = known.pending = false;
+        std::memcpy(files.scratch.mapped_for_writing(1), scratch_before.data(), scratch_before.size());
+        transactions.set_back(counted_before);
+    };
     // A failure shows the counter at the record that failed before it goes on
     // to the error screen.
     try {
         for (std::int64_t first = 1; first <= count; first += run_records) {
             const std::int64_t records = std::min(run_records, count - first + 1);
-            files.transactions.read_run(first, records, buffer.data(), location_read_transaction);
+            const char* run = in_place ? files.transactions.map_run(first, records) : nullptr;
+            run_in_place = run != nullptr;
+            if (run_in_place) {
+                const char* scratch = files.scratch.mapped_for_writing(1);
+                scratch_before.assign(scratch, scratch + account_range * scratch_record_length);
+                counted_before = transactions.value();
+            } else {
+                buffer.resize(static_cast<std::size_t>(run_records) * transaction_record_length);
+                files.transactions.read_run(first, records, buffer.data(), location_read_transaction);
+                run = buffer.data();
+            }
             Maps maps = maps_of(files);
             for (std::int64_t k = 0; k < records; ++k) {
                 transactions.count();
-                const char* const record = buffer.data() + k * static_cast<std::int64_t>(transaction_record_length);
+                const char* const record = run + k * static_cast<std::int64_t>(transaction_record_length);
+                // Records read in place are fetched ahead, across the pages
+                // the processor does not fetch ahead over.
+                __builtin_prefetch(record + 64 * transaction_record_length);
                 if (record[0] == ' ') continue;  // an empty slot
                 const std::string_view bytes(record, transaction_record_length);
                 const Amount amount = read_amount(record + 18, fast);
@@ -538,15 +580,27 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
                 post(files, maps, bytes.substr(13, 5), amount, Side::credit, location_credit, fast, memo.data(),
                      account_fields);
             }
+            if (run_in_place && files.transactions.is_cut()) {
+                undo_run();
+                platform::fail(platform::error::device_io_error, location_transactions_cut);
+            }
             // The file is whole again at every picture of the counter.
             store_pending(files, memo);
             transactions.draw(screen);
         }
     } catch (...) {
+        if (run_in_place && files.transactions.is_cut()) {
+            undo_run();
+            files.transactions.run_done();
+            transactions.draw(screen);
+            platform::fail(platform::error::device_io_error, location_transactions_cut);
+        }
+        files.transactions.run_done();
         store_pending(files, memo);
         transactions.draw(screen);
         throw;
     }
+    files.transactions.run_done();
     store_pending(files, memo);
     check_ledger_files(files);
 
