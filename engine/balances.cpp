@@ -506,9 +506,9 @@ void year_to_date_update(LedgerFiles& files, int n) {
     files.scratch.write(n, text, location_ytd_write_scratch);
 }
 
-// The transaction file is read in runs of whole records straight into this
-// buffer: one system call per run, and memory that does not grow with the file.
-constexpr std::int64_t run_records = 4096;
+// The transaction file is read in runs of whole records, in place or into a
+// buffer with one system call per run: memory that does not grow with the file.
+using detail::run_records;
 
 }  // namespace
 

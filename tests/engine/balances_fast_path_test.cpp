@@ -257,7 +257,7 @@ TEST(BalancesFastPath, ScratchRecordsRewrittenDuringThePass) {
     // accounts 1 and 2 are posted on both sides of the draw, account 3 only
     // before it, account 4 never.
     std::string transactions;
-    for (int i = 0; i < 5000; ++i) transactions += transaction("    1", "    2", "     12.34");
+    for (std::int64_t i = 0; i < detail::run_records - 5; ++i) transactions += transaction("    1", "    2", "     12.34");
     transactions += transaction("    3", "    1", "      5.00");
     for (int i = 0; i < 3000; ++i) transactions += transaction("    1", "    2", "      1.01");
     const struct {

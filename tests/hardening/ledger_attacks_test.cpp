@@ -330,8 +330,9 @@ TEST(LedgerFileCut, ARunFoundCutIsUndone) {
     dir.write("11-11.ACC", accounts);
     // Whole cents, which the balances hold back, and amounts only the general
     // path reads, on both sides of the cut.
+    const auto run = static_cast<off_t>(engine::detail::run_records);
     std::string transactions;
-    for (int i = 0; i < 9000; ++i) {
+    for (off_t i = 0; i < 2 * run + 100; ++i) {
         const std::string amount = i % 7 == 0 ? "     1.005" : "     12.34";
         transactions += engine::transaction_record_bytes(
             {"11/05/11", "    " + std::to_string(1 + i % 4), "    " + std::to_string(1 + (i + 1) % 4), amount, ""});
@@ -351,16 +352,17 @@ TEST(LedgerFileCut, ARunFoundCutIsUndone) {
         return std::make_tuple(failure, dir.read("LEDGTEMP.DAT"), console.row_text(12));
     };
     // What the first run of records alone leaves.
-    const auto [no_failure, first_run_scratch, first_run_counter] = compute(transactions.substr(0, 4096 * 53), -1);
+    const auto [no_failure, first_run_scratch, first_run_counter] =
+        compute(transactions.substr(0, static_cast<std::size_t>(53 * run)), -1);
     ASSERT_EQ(no_failure.first, 0);
     const struct {
         const char* what;
         off_t cut_to;
     } cases[] = {
-        {"pages of the next run gone", 53 * 4096 + 4096 * 8},
-        {"the next run's last records gone, no page missing", 53 * 8990},
-        {"everything after the first run gone", 53 * 4096},
-        {"a record cut in two", 53 * 6000 + 20},
+        {"pages of the next run gone", 53 * run + 4096 * 8},
+        {"the next run's last records gone, no page missing", 53 * (2 * run - 10)},
+        {"everything after the first run gone", 53 * run},
+        {"a record cut in two", 53 * (run + 2000) + 20},
     };
     for (const auto& c : cases) {
         const auto [failure, scratch, counter] = compute(transactions, c.cut_to);
