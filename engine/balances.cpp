@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+
 #include "platform/failure.h"
 #include "values/number_text.h"
 #include "values/type_letters.h"
@@ -44,6 +45,8 @@ class Counter {
 public:
     explicit Counter(int row) : row_(row) {}
     void count() { ++value_; }
+    std::int64_t value() const { return value_; }
+    void set_back(std::int64_t value) { value_ = value; }
     void draw(ReportScreen& screen) {
         if (value_ == drawn_) return;  // nothing counted yet shows nothing
         drawn_ = value_;
@@ -148,6 +151,57 @@ bool read_cents(const char* p, const char* const end, std::int64_t& cents) {
     return true;
 }
 
+// The value of eight bytes of decimal digits, the most significant first in
+// memory, each already less '0' (0-9 in every byte): pairs, then fours, then
+// the eight, each step multiplying and adding neighbouring lanes at once.
+inline std::uint64_t value_of_eight_digits(std::uint64_t digits) {
+    digits = digits * 10 + (digits >> 8);  // each 16-bit lane: its two digits
+    const std::uint64_t pairs = digits & 0x000000FF000000FFULL;
+    const std::uint64_t next_pairs = (digits >> 16) & 0x000000FF000000FFULL;
+    return (pairs * (100 + (1000000ULL << 32)) + next_pairs * (1 + (10000ULL << 32))) >> 32;
+}
+
+// In each byte of a word less '0' byte by byte (x ^ 0x30...): 0x80 where the
+// byte was not a digit. A byte far above '9' may carry into the next and
+// mark it too; that only sends a field to the careful reader.
+constexpr std::uint64_t not_digits(std::uint64_t less_zero) {
+    return (less_zero + 0x7676767676767676ULL) | less_zero;
+}
+
+// read_cents for an amount field as the ledger program writes it: right
+// aligned with two decimals ("   -743.12", "       .50"): spaces, an optional
+// "-", at most seven digits, the point in byte 7 and two digits. Read from the
+// field's words at once; any other form is left to read_cents.
+bool read_amount_cents(const char* field, std::int64_t& cents) {
+    std::uint64_t head;  // bytes 0-7
+    std::uint16_t tail;  // bytes 8-9
+    std::memcpy(&head, field, 8);
+    std::memcpy(&tail, field + 8, 2);
+    const std::uint16_t tail_less_zero = tail ^ 0x3030U;
+    const bool plain_cents = (head >> 56) == '.' &&
+                             (((tail_less_zero + 0x7676U) | tail_less_zero) & 0x8080U) == 0;
+    if (__builtin_expect(plain_cents, true)) {
+        constexpr std::uint64_t bytes_0_to_6 = 0x00FFFFFFFFFFFFFFULL;
+        const std::uint64_t others = not_digits((head ^ 0x3030303030303030ULL) & bytes_0_to_6) & 0x0080808080808080ULL;
+        // The whole digits are bytes after the last one that is not a digit,
+        // which must be a space or the "-", with only spaces before it.
+        const int digits_from = others == 0 ? 0 : (63 - __builtin_clzll(others)) / 8 + 1;
+        const std::uint64_t before = others == 0 ? 0 : (std::uint64_t{1} << (8 * (digits_from - 1))) - 1;
+        const auto lead = static_cast<char>(others == 0 ? ' ' : head >> (8 * (digits_from - 1)));
+        if (((head ^ 0x2020202020202020ULL) & before) == 0 && (lead == ' ' || lead == '-')) {
+            // Bytes 0-6 with the bytes before the digits made '0', shifted one
+            // byte up so that a '0' leads: eight digits, the value of the seven.
+            const std::uint64_t digits_only = (~std::uint64_t{0} << (8 * digits_from)) & bytes_0_to_6;
+            const std::uint64_t digits = ((head & digits_only) | (0x3030303030303030ULL & ~digits_only)) << 8 | '0';
+            const auto whole = static_cast<std::int64_t>(value_of_eight_digits(digits - 0x3030303030303030ULL));
+            const std::int64_t value = whole * 100 + (tail_less_zero & 0xFF) * 10 + (tail_less_zero >> 8);
+            cents = lead == '-' ? -value : value;
+            return true;
+        }
+    }
+    return read_cents(field, field + 10, cents);
+}
+
 // The four characters '0'-'9' of every number below 10^4, the most
 // significant first in memory: 40 KB, so a balance's digits are two loads.
 constexpr auto four_digits = [] {
@@ -208,14 +262,33 @@ void store_record(char* p, const RecordBytes& r) {
     return {head, static_cast<std::uint16_t>(tail)};
 }
 
-// What a scratch text just written by the fast path reads as, by account:
-// a pure function of the ten bytes, looked up only when the bytes read now
-// are exactly those.
+// The fast path's account, by account number. `bytes` are what the scratch
+// record held when the fast path last read or stored it, and `cents` is the
+// balance. In the mapped records the fast path stores the text of a balance
+// only when something needs it (`pending` until then): the general path, the
+// end of every run of records (where the counter is drawn), the end of the
+// pass and any failure. Bytes read that differ from `bytes` were put there by
+// someone else, and are read as they are, as they would be if each update
+// stored its text at once. The scratch file at every failure, at every
+// picture of the counter and at the end is therefore byte for byte the file
+// that storing every update would leave. (Another writer that stores, within
+// one run of records, the very bytes a held-back record still has goes
+// unnoticed; the lock on the scratch file keeps other runs of the program
+// out, and nothing else writes it.)
+// Sixteen bytes, so the memos of all accounts stay in the nearest cache.
 struct CentsMemo {
-    RecordBytes bytes;
-    std::int64_t cents;
+    std::uint64_t head;  // the bytes, as RecordBytes holds them
+    std::uint16_t tail;
     bool known;
+    bool pending;
+    std::int32_t cents;  // within the fast range
+    RecordBytes bytes() const { return {head, tail}; }
+    void set_bytes(const RecordBytes& record) {
+        head = record.head;
+        tail = record.tail;
+    }
 };
+static_assert(sizeof(CentsMemo) == 16);
 
 // An account number field read as parse_number and record_number read it,
 // when it is plain digits: the record number, 0 for no side, -1 when the
@@ -232,18 +305,58 @@ std::int64_t plain_account(const char* p, const char* const end) {
     return value;
 }
 
-// The amount of a transaction: its double, as parse_number reads it, and
-// whether it is whole cents (and then how many).
+// plain_account of a five-byte account field, remembered by the field's
+// bytes: a month's transactions spell a few hundred account numbers, so
+// nearly every field is one load, one multiply and one compare. An entry is
+// the five bytes with the account number above them (plain_account gives
+// -1 to 99999), eight bytes, so the table stays in the nearer caches.
+class AccountFields {
+public:
+    std::int64_t read(const char* field) {
+        std::uint64_t word;
+        std::memcpy(&word, field, 8);  // the five bytes and three that follow
+        const std::uint64_t key = word & key_bits;
+        std::uint64_t& entry = entries_[(key * 0x9E37'79B9'7F4A'7C15ULL) >> (64 - index_bits)];
+        if ((entry & key_bits) != key)
+            entry = key | static_cast<std::uint64_t>(plain_account(field, field + 5) + 1) << 40;
+        return static_cast<std::int64_t>(entry >> 40) - 1;
+    }
+
+private:
+    static constexpr int index_bits = 12;
+    static constexpr std::uint64_t key_bits = 0xFF'FFFF'FFFFULL;
+    // All zeros is five zero bytes, read as 0, as the table starts.
+    std::vector<std::uint64_t> entries_ = std::vector<std::uint64_t>(std::size_t{1} << index_bits, std::uint64_t{1} << 40);
+};
+
+// Where the account records and the scratch records lie in their maps, taken
+// once for a run of records: the stores into the scratch map would otherwise
+// make every update fetch them again.
+struct Maps {
+    const char* accounts;
+    std::int64_t account_records;
+    char* scratch;
+    std::int64_t scratch_records;
+};
+Maps maps_of(LedgerFiles& files) {
+    return {files.accounts.mapped(1), files.accounts.mapped_records(), files.scratch.mapped_for_writing(1),
+            files.scratch.mapped_records()};
+}
+
+// The amount of a transaction: whether it is whole cents (and then how
+// many), and its double as parse_number reads it, which only the general
+// path needs.
 struct Amount {
-    double value;
+    double parsed;
     std::int64_t cents;
     bool whole_cents;
+    double value() const { return whole_cents ? static_cast<double>(cents) / 100 : parsed; }
 };
 
 Amount read_amount(const char* field, bool fast) {
     Amount a{};
-    a.whole_cents = fast && read_cents(field, field + 10, a.cents) && in_fast_range(a.cents);
-    a.value = a.whole_cents ? static_cast<double>(a.cents) / 100 : values::parse_number(std::string_view(field, 10));
+    a.whole_cents = fast && read_amount_cents(field, a.cents) && in_fast_range(a.cents);
+    if (!a.whole_cents) a.parsed = values::parse_number(std::string_view(field, 10));
     return a;
 }
 
@@ -259,9 +372,10 @@ namespace {
 
 // One side of a transaction, as the rules above say: read the account's
 // record, read its scratch record, compute, store the scratch record.
-[[gnu::always_inline]] inline void post(LedgerFiles& files, std::string_view account_field, const Amount& amount, Side side, int location,
-          bool fast, CentsMemo* memo) {
-    std::int64_t n = fast ? plain_account(account_field.data(), account_field.data() + account_field.size()) : -1;
+[[gnu::always_inline]] inline void post(LedgerFiles& files, Maps& maps, std::string_view account_field,
+                                        const Amount& amount, Side side, int location, bool fast, CentsMemo* memo,
+                                        AccountFields& account_fields) {
+    std::int64_t n = fast ? account_fields.read(account_field.data()) : -1;
     if (n < 0) {
         const double account = values::parse_number(account_field);
         if (account == 0) return;
@@ -272,8 +386,8 @@ namespace {
     if (n > account_range) platform::fail(platform::error::bad_record_number, location + step_account_number);
 
     char type_letter;
-    if (const char* record = files.accounts.mapped(n)) {
-        type_letter = record[25];
+    if (n <= maps.account_records) {
+        type_letter = maps.accounts[(n - 1) * static_cast<std::int64_t>(account_record_length) + 25];
     } else {
         char account_bytes[account_record_length];
         files.accounts.read(n, account_bytes, location + step_read_account);
@@ -282,7 +396,8 @@ namespace {
     const bool add = adds(side, type_letter);
 
     char scratch_bytes[scratch_record_length];
-    char* const mapped = files.scratch.mapped_for_writing(n);
+    char* const mapped =
+        n <= maps.scratch_records ? maps.scratch + (n - 1) * static_cast<std::int64_t>(scratch_record_length) : nullptr;
     if (mapped == nullptr) files.scratch.read(n, scratch_bytes, location + step_read_scratch);
     // The record is read once; what follows works on these bytes.
     const RecordBytes now = load_record(mapped != nullptr ? mapped : scratch_bytes);
@@ -291,13 +406,15 @@ namespace {
     // update, or at the end of the pass.)
     if (__builtin_expect(ledger_file_cut(), false)) fail_cut(files);
 
-    RecordBytes out;
-    std::int64_t balance_cents;
-    bool done = false;
     CentsMemo& known = memo[n];
+    // The file holds what the fast path last read or stored for this account.
+    const bool ours = known.known && known.bytes() == now;
+    RecordBytes out;
+    bool done = false;
     if (amount.whole_cents) {
-        bool read = known.known && known.bytes == now;
-        if (read) {
+        std::int64_t balance_cents;
+        bool read = ours;
+        if (ours) {
             balance_cents = known.cents;
         } else {
             store_record(scratch_bytes, now);
@@ -306,20 +423,42 @@ namespace {
         }
         const std::int64_t c = add ? balance_cents + amount.cents : balance_cents - amount.cents;
         if (read && in_fast_range(c)) {
+            if (mapped != nullptr) {
+                // Its text is stored when something needs it.
+                known.cents = static_cast<std::int32_t>(c);
+                known.pending = true;
+                if (!ours) {
+                    known.set_bytes(now);
+                    known.known = true;
+                }
+                return;
+            }
             out = cents_record(c);
-            known.bytes = out;
-            known.cents = c;
+            known.set_bytes(out);
             known.known = true;
+            known.pending = false;
+            known.cents = static_cast<std::int32_t>(c);
             done = true;
         }
     }
     if (!done) {
-        store_record(scratch_bytes, now);
+        RecordBytes text_now = now;
+        if (known.pending) {
+            // What is pending is stored first, unless someone else's bytes
+            // replaced it; either way the record then holds its own bytes.
+            if (ours) {
+                text_now = cents_record(known.cents);
+                known.set_bytes(text_now);
+                store_record(mapped, text_now);
+            }
+            known.pending = false;
+        }
+        store_record(scratch_bytes, text_now);
         double balance = values::parse_number(std::string_view(scratch_bytes, sizeof scratch_bytes));
         if (add)
-            balance += amount.value;
+            balance += amount.value();
         else
-            balance -= amount.value;
+            balance -= amount.value();
         char text[scratch_record_length];
         const std::size_t length = values::number_text_into(text, balance, location + step_balance_text);
         std::fill(text + length, text + sizeof text, ' ');
@@ -331,6 +470,20 @@ namespace {
         char text[scratch_record_length];
         store_record(text, out);
         files.scratch.write(n, std::string_view(text, sizeof text), location + step_write_scratch);
+        maps = maps_of(files);  // a write beyond the map may map more
+    }
+}
+
+// Stores the text of every balance the fast path holds back: the scratch
+// file then holds what storing each update at once would have left.
+void store_pending(LedgerFiles& files, std::vector<CentsMemo>& memo) {
+    for (std::size_t n = 1; n < memo.size(); ++n) {
+        CentsMemo& known = memo[n];
+        if (!known.pending) continue;
+        const RecordBytes text = cents_record(known.cents);
+        known.set_bytes(text);
+        known.pending = false;
+        store_record(files.scratch.mapped_for_writing(static_cast<std::int64_t>(n)), text);
     }
 }
 
@@ -353,9 +506,9 @@ void year_to_date_update(LedgerFiles& files, int n) {
     files.scratch.write(n, text, location_ytd_write_scratch);
 }
 
-// The transaction file is read in runs of whole records straight into this
-// buffer: one system call per run, and memory that does not grow with the file.
-constexpr std::int64_t run_records = 4096;
+// The transaction file is read in runs of whole records, in place or into a
+// buffer with one system call per run: memory that does not grow with the file.
+using detail::run_records;
 
 }  // namespace
 
@@ -377,31 +530,78 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
     screen.write_text("TRANS:");
     Counter transactions(12);
     const std::int64_t count = transaction_count(files);
-    std::string buffer(static_cast<std::size_t>(std::min(count, run_records)) * transaction_record_length, ' ');
+    std::string buffer;
     std::vector<CentsMemo> memo(account_range + 1, CentsMemo{});
+    AccountFields account_fields;
+    // A run of records is read in place from a map of it, when the whole
+    // scratch file is in its map: then the scratch file as the run found it
+    // is kept, and a run found cut short, during or after its updates, is
+    // undone and fails as a run read cut short fails, before any of its
+    // updates. Otherwise it is read into the buffer.
+    const bool in_place = files.scratch.mapped_records() >= account_range;
+    std::string scratch_before;
+    std::int64_t counted_before = 0;
+    bool run_in_place = false;
+    const auto undo_run = [&] {
+        for (CentsMemo& known : memo) known.known = known.pending = false;
+        std::memcpy(files.scratch.mapped_for_writing(1), scratch_before.data(), scratch_before.size());
+        transactions.set_back(counted_before);
+    };
     // A failure shows the counter at the record that failed before it goes on
     // to the error screen.
     try {
         for (std::int64_t first = 1; first <= count; first += run_records) {
             const std::int64_t records = std::min(run_records, count - first + 1);
-            files.transactions.read_run(first, records, buffer.data(), location_read_transaction);
+            const char* run = in_place ? files.transactions.map_run(first, records) : nullptr;
+            run_in_place = run != nullptr;
+            if (run_in_place) {
+                const char* scratch = files.scratch.mapped_for_writing(1);
+                scratch_before.assign(scratch, scratch + account_range * scratch_record_length);
+                counted_before = transactions.value();
+            } else {
+                buffer.resize(static_cast<std::size_t>(run_records) * transaction_record_length);
+                files.transactions.read_run(first, records, buffer.data(), location_read_transaction);
+                run = buffer.data();
+            }
+            Maps maps = maps_of(files);
             for (std::int64_t k = 0; k < records; ++k) {
                 transactions.count();
-                const char* const record = buffer.data() + k * static_cast<std::int64_t>(transaction_record_length);
+                const char* const record = run + k * static_cast<std::int64_t>(transaction_record_length);
+                // Records read in place are fetched ahead, across the pages
+                // the processor does not fetch ahead over.
+                __builtin_prefetch(record + 64 * transaction_record_length);
                 if (record[0] == ' ') continue;  // an empty slot
                 const std::string_view bytes(record, transaction_record_length);
                 const Amount amount = read_amount(record + 18, fast);
                 // The debit is stored before the credit reads, so a transaction
                 // whose two sides name one account applies both changes in turn.
-                post(files, bytes.substr(8, 5), amount, Side::debit, location_debit, fast, memo.data());
-                post(files, bytes.substr(13, 5), amount, Side::credit, location_credit, fast, memo.data());
+                post(files, maps, bytes.substr(8, 5), amount, Side::debit, location_debit, fast, memo.data(),
+                     account_fields);
+                post(files, maps, bytes.substr(13, 5), amount, Side::credit, location_credit, fast, memo.data(),
+                     account_fields);
             }
+            if (run_in_place && files.transactions.is_cut()) {
+                undo_run();
+                platform::fail(platform::error::device_io_error, location_transactions_cut);
+            }
+            // The file is whole again at every picture of the counter.
+            store_pending(files, memo);
             transactions.draw(screen);
         }
     } catch (...) {
+        if (run_in_place && files.transactions.is_cut()) {
+            undo_run();
+            files.transactions.run_done();
+            transactions.draw(screen);
+            platform::fail(platform::error::device_io_error, location_transactions_cut);
+        }
+        files.transactions.run_done();
+        store_pending(files, memo);
         transactions.draw(screen);
         throw;
     }
+    files.transactions.run_done();
+    store_pending(files, memo);
     check_ledger_files(files);
 
     if (mode != ReportMode::year_to_date) return;

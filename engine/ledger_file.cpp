@@ -235,6 +235,47 @@ void LedgerFile::read_run(std::int64_t first, std::int64_t count, char* out, int
     std::memset(out + present, ' ', bytes - present);
 }
 
+const char* LedgerFile::map_run(std::int64_t first, std::int64_t count) {
+    if (kind_ != Kind::streamed_book || fd_ < 0 || first < 1 || count < 1) return nullptr;
+    const auto length = static_cast<std::int64_t>(record_length_);
+    const std::int64_t offset = (first - 1) * length;
+    const std::int64_t end = offset + count * length;
+    if (end > length_) return nullptr;
+    if (map_ == nullptr) {
+        // The whole file at once, its pages let go behind the runs read: a
+        // map per run costs more in the kernel than a copy of the run.
+        void* map = mmap(nullptr, static_cast<std::size_t>(length_), PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (map == MAP_FAILED) return nullptr;
+        map_ = static_cast<char*>(map);
+        mapped_bytes_ = static_cast<std::size_t>(length_);
+        released_ = 0;
+        guard_ = guard_map(map_, mapped_bytes_);
+        if (guard_ < 0) {
+            // Unguarded, a cut would end the program: read instead.
+            unmap();
+            return nullptr;
+        }
+        madvise(map_, mapped_bytes_, MADV_SEQUENTIAL);
+    }
+    // The pages wholly before this run are read: out of memory with them.
+    const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+    const std::int64_t done = offset / page * page;
+    if (done > released_) {
+        madvise(map_ + released_, static_cast<std::size_t>(done - released_), MADV_DONTNEED);
+        released_ = done;
+    }
+    return map_ + offset;
+}
+
+bool LedgerFile::is_cut() const noexcept {
+    if (guard_found_cut(guard_)) return true;
+    if (fd_ < 0) return false;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return false;
+    const std::int64_t known = kind_ == Kind::streamed_book ? length_ : static_cast<std::int64_t>(mapped_bytes_);
+    return st.st_size < known;
+}
+
 std::int64_t LedgerFile::write_blank_records(std::int64_t count, int& error_number) {
     error_number = 0;
     // A leftover that already holds the records is blanked in its map: no

@@ -74,11 +74,24 @@ public:
     // place of the bytes it lacks.
     void read_run(std::int64_t first, std::int64_t count, char* out, int location) const;
 
+    // The same records of the transaction file in place, in a map that
+    // lasts until run_done or close (runs are asked for in order, and the
+    // pages before a run are let go of), with a page cut away reading as
+    // zeros and found by is_cut. Null when they cannot be mapped (beyond what
+    // the file held at its opening, or no map to be had): then read_run.
+    const char* map_run(std::int64_t first, std::int64_t count);
+    void run_done() noexcept { unmap(); }
+    // True when a page of the map was found gone or the file is now shorter
+    // than it was at its opening (or than the map).
+    bool is_cut() const noexcept;
+
     // Record n in the map, or null when it does not lie wholly inside it.
     const char* mapped(std::int64_t n) const {
         return n >= 1 && n <= mapped_records_ ? map_ + static_cast<std::size_t>(n - 1) * record_length_ : nullptr;
     }
     char* mapped_for_writing(std::int64_t n) { return kind_ == Kind::scratch ? const_cast<char*>(mapped(n)) : nullptr; }
+    // How many records the map holds (0 when nothing is mapped).
+    std::int64_t mapped_records() const { return mapped_records_; }
 
     // Stores `count` records of spaces from record 1 with one write and maps
     // them. Returns the number of whole records stored; when the write fails,
@@ -105,6 +118,7 @@ private:
     std::size_t mapped_bytes_ = 0;
     std::int64_t mapped_records_ = 0;
     int guard_ = -1;  // this map's slot in the fault guard
+    std::int64_t released_ = 0;  // the transaction file's map: bytes let go of
 };
 
 // Where a file found cut shorter during the run is reported (device I/O error).

@@ -31,13 +31,47 @@ struct Outcome {
     int error_location = 0;
 };
 
+// Another program at work in the folder: when the progress counter is
+// first drawn (after the first run of records), it stores its own text in
+// some scratch records, as a second writer of the file would.
+struct Intruder {
+    std::vector<std::pair<int, std::string>> records;  // record number, ten bytes
+};
+
+class IntrudingScreen : public ReportScreen {
+public:
+    IntrudingScreen(ReportScreen& screen, const Intruder& intruder) : screen_(screen), intruder_(intruder) {}
+    void clear_screen() override { screen_.clear_screen(); }
+    void move_cursor(int row, int column) override {
+        if (row == 12 && column == 38 && !done_) {
+            done_ = true;
+            std::FILE* file = std::fopen("LEDGTEMP.DAT", "r+b");
+            for (const auto& [n, bytes] : intruder_.records) {
+                std::fseek(file, (n - 1) * 10L, SEEK_SET);
+                std::fwrite(bytes.data(), 1, 10, file);
+            }
+            std::fclose(file);
+        }
+        screen_.move_cursor(row, column);
+    }
+    void write_text(std::string_view cp437) override { screen_.write_text(cp437); }
+    void end_line() override { screen_.end_line(); }
+    void centre_text(int row, std::string_view cp437) override { screen_.centre_text(row, cp437); }
+
+private:
+    ReportScreen& screen_;
+    const Intruder& intruder_;
+    bool done_ = false;
+};
+
 // Computes the balances by one path and, when that succeeds, runs a report
 // that prints every account's balance and a total of them all.
-Outcome run(const TempDir& dir, ReportMode mode, bool fast) {
+Outcome run(const TempDir& dir, ReportMode mode, bool fast, const Intruder& intruder = {}) {
     std::remove("LEDGTEMP.DAT");
     test_support::VirtualDevice device;
     screen::Console console{device};
-    shell::ConsoleReportScreen report_screen{console};
+    shell::ConsoleReportScreen console_screen{console};
+    IntrudingScreen report_screen{console_screen, intruder};
     test_support::RecordingPrinter printer_device;
     PrinterChannel printer{printer_device};
     printer.begin_printout("");
@@ -63,7 +97,8 @@ Outcome run(const TempDir& dir, ReportMode mode, bool fast) {
     return out;
 }
 
-void expect_same(const std::string& accounts, const std::string& transactions, const std::string& what) {
+void expect_same(const std::string& accounts, const std::string& transactions, const std::string& what,
+                 const Intruder& intruder = {}) {
     TempDir dir;
     dir.write("11-11.ACC", accounts);
     dir.write("11-11.TRN", transactions);
@@ -73,8 +108,8 @@ void expect_same(const std::string& accounts, const std::string& transactions, c
     report += "PTL,1,############.###\r\nLF\r\n";
     dir.write("DIFF.REP", report);
     for (ReportMode mode : {ReportMode::month, ReportMode::year_to_date}) {
-        const Outcome fast = run(dir, mode, true);
-        const Outcome reference = run(dir, mode, false);
+        const Outcome fast = run(dir, mode, true, intruder);
+        const Outcome reference = run(dir, mode, false, intruder);
         ASSERT_EQ(fast.error_number, reference.error_number) << what;
         ASSERT_EQ(fast.error_location, reference.error_location) << what;
         ASSERT_EQ(fast.screen, reference.screen) << what;
@@ -211,6 +246,31 @@ TEST(BalancesFastPath, EdgesOfTheFastRangeAndResidues) {
         for (const auto& t : c.transactions) transactions += t;
         expect_same(accounts, transactions, c.what);
     }
+}
+
+// The fast path holds balances back from the scratch file; bytes that another
+// writer stores meanwhile are read as they are, and what was held back for
+// that record is not stored over them, as when every update is stored at once.
+TEST(BalancesFastPath, ScratchRecordsRewrittenDuringThePass) {
+    const std::string accounts = account_record_bytes({"CASH", 'A', ""}) + account_record_bytes({"SALES", 'I', ""}) +
+                                 account_record_bytes({"RENT", 'E', ""}) + account_record_bytes({"IDLE", 'L', ""});
+    // More than one run of records, so the counter is drawn during the pass;
+    // accounts 1 and 2 are posted on both sides of the draw, account 3 only
+    // before it, account 4 never.
+    std::string transactions;
+    for (std::int64_t i = 0; i < detail::run_records - 5; ++i) transactions += transaction("    1", "    2", "     12.34");
+    transactions += transaction("    3", "    1", "      5.00");
+    for (int i = 0; i < 3000; ++i) transactions += transaction("    1", "    2", "      1.01");
+    const struct {
+        const char* what;
+        Intruder intruder;
+    } cases[] = {
+        {"plain cents over a held balance", {{{1, "    100.5 "}, {3, "-7        "}}}},
+        {"a text only the general path reads", {{{1, " 1E2      "}, {2, "12.345    "}}}},
+        {"a balance never posted", {{{4, " 3.25     "}}}},
+        {"the held text itself", {{{1, "          "}}}},
+    };
+    for (const auto& c : cases) expect_same(accounts, transactions, c.what, c.intruder);
 }
 
 }  // namespace

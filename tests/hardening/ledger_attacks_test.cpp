@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "engine/balances.h"
 #include "engine/ledger_files.h"
@@ -295,6 +296,81 @@ TEST(LedgerFileCut, IsAFailureWithItsOwnLocationNotASignal) {
     EXPECT_EQ(failure_of([&] { engine::compute_balances(files, engine::ReportMode::month, totals, report_screen); }),
               std::make_pair(platform::error::device_io_error, engine::location_transactions_cut));
     engine::close_ledger_files(files);
+}
+
+// The transaction file cut by another program while the balances are being
+// computed from it: the run of records that finds the cut, during its updates
+// or after them, fails as if it had been read short, before any of its
+// updates. The scratch file and the counter are those of the runs before it.
+class CuttingScreen : public engine::ReportScreen {
+public:
+    CuttingScreen(engine::ReportScreen& screen, off_t cut_to) : screen_(screen), cut_to_(cut_to) {}
+    void clear_screen() override { screen_.clear_screen(); }
+    void move_cursor(int row, int column) override {
+        // The counter's first picture comes after the first run of records.
+        if (row == 12 && column == 38 && cut_to_ >= 0) {
+            EXPECT_EQ(truncate("11-11.TRN", cut_to_), 0);
+            cut_to_ = -1;
+        }
+        screen_.move_cursor(row, column);
+    }
+    void write_text(std::string_view cp437) override { screen_.write_text(cp437); }
+    void end_line() override { screen_.end_line(); }
+    void centre_text(int row, std::string_view cp437) override { screen_.centre_text(row, cp437); }
+
+private:
+    engine::ReportScreen& screen_;
+    off_t cut_to_;
+};
+
+TEST(LedgerFileCut, ARunFoundCutIsUndone) {
+    test_support::TempDir dir;
+    std::string accounts;
+    for (int n = 1; n <= 4; ++n) accounts += engine::account_record_bytes({"ACCOUNT", "AILE"[n - 1], "     10.00"});
+    dir.write("11-11.ACC", accounts);
+    // Whole cents, which the balances hold back, and amounts only the general
+    // path reads, on both sides of the cut.
+    const auto run = static_cast<off_t>(engine::detail::run_records);
+    std::string transactions;
+    for (off_t i = 0; i < 2 * run + 100; ++i) {
+        const std::string amount = i % 7 == 0 ? "     1.005" : "     12.34";
+        transactions += engine::transaction_record_bytes(
+            {"11/05/11", "    " + std::to_string(1 + i % 4), "    " + std::to_string(1 + (i + 1) % 4), amount, ""});
+    }
+    const auto compute = [&](const std::string& books, off_t cut_to) {
+        dir.write("11-11.TRN", books);
+        std::remove("LEDGTEMP.DAT");
+        test_support::VirtualDevice device;
+        screen::Console console{device};
+        shell::ConsoleReportScreen console_screen{console};
+        CuttingScreen report_screen{console_screen, cut_to};
+        engine::LedgerFiles files;
+        engine::open_ledger_files(files, "11-11");
+        engine::TotalsRegister totals;
+        const auto failure = failure_of([&] { engine::compute_balances(files, engine::ReportMode::month, totals, report_screen); });
+        engine::close_ledger_files(files);
+        return std::make_tuple(failure, dir.read("LEDGTEMP.DAT"), console.row_text(12));
+    };
+    // What the first run of records alone leaves.
+    const auto [no_failure, first_run_scratch, first_run_counter] =
+        compute(transactions.substr(0, static_cast<std::size_t>(53 * run)), -1);
+    ASSERT_EQ(no_failure.first, 0);
+    const struct {
+        const char* what;
+        off_t cut_to;
+    } cases[] = {
+        {"pages of the next run gone", 53 * run + 4096 * 8},
+        {"the next run's last records gone, no page missing", 53 * (2 * run - 10)},
+        {"everything after the first run gone", 53 * run},
+        {"a record cut in two", 53 * (run + 2000) + 20},
+    };
+    for (const auto& c : cases) {
+        const auto [failure, scratch, counter] = compute(transactions, c.cut_to);
+        EXPECT_EQ(failure, std::make_pair(platform::error::device_io_error, engine::location_transactions_cut)) << c.what;
+        EXPECT_EQ(scratch, first_run_scratch) << c.what;
+        EXPECT_EQ(counter, first_run_counter) << c.what;
+    }
+    EXPECT_EQ(dir.read("11-11.ACC"), accounts);
 }
 
 }  // namespace
