@@ -337,10 +337,33 @@ struct Maps {
     std::int64_t account_records;
     char* scratch;
     std::int64_t scratch_records;
+    // The sides that add, by account (bit 0 the debit, bit 1 the credit), as
+    // the account records in the map stood at the start of the run; accounts
+    // beyond `sides_known` are read at each update.
+    const std::uint8_t* sides;
+    std::int64_t sides_known;
 };
 Maps maps_of(LedgerFiles& files) {
     return {files.accounts.mapped(1), files.accounts.mapped_records(), files.scratch.mapped_for_writing(1),
-            files.scratch.mapped_records()};
+            files.scratch.mapped_records(), nullptr, 0};
+}
+
+// The type letters of a run of records: each account's is read from its
+// record once for the run, as if whoever writes the account file wrote
+// between two runs and never during one. When a page of the map is found cut
+// away, they are read at each update, so that the update that meets the cut
+// fails and those before it are stored, as ever.
+using SidesThatAdd = std::array<std::uint8_t, account_range + 1>;
+void take_sides(Maps& maps, SidesThatAdd& sides) {
+    const std::int64_t known = std::min<std::int64_t>(maps.account_records, account_range);
+    for (std::int64_t n = 1; n <= known; ++n) {
+        const char letter = maps.accounts[(n - 1) * static_cast<std::int64_t>(account_record_length) + 25];
+        sides[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>((values::debit_adds(letter) ? 1 : 0) |
+                                                                        (values::credit_adds(letter) ? 2 : 0));
+    }
+    if (ledger_file_cut()) return;
+    maps.sides = sides.data();
+    maps.sides_known = known;
 }
 
 // The amount of a transaction: whether it is whole cents (and then how
@@ -385,15 +408,20 @@ namespace {
     }
     if (n > account_range) platform::fail(platform::error::bad_record_number, location + step_account_number);
 
-    char type_letter;
-    if (n <= maps.account_records) {
-        type_letter = maps.accounts[(n - 1) * static_cast<std::int64_t>(account_record_length) + 25];
+    bool add;
+    if (n <= maps.sides_known) {
+        add = (maps.sides[n] & (side == Side::debit ? 1 : 2)) != 0;
     } else {
-        char account_bytes[account_record_length];
-        files.accounts.read(n, account_bytes, location + step_read_account);
-        type_letter = account_bytes[25];
+        char type_letter;
+        if (n <= maps.account_records) {
+            type_letter = maps.accounts[(n - 1) * static_cast<std::int64_t>(account_record_length) + 25];
+        } else {
+            char account_bytes[account_record_length];
+            files.accounts.read(n, account_bytes, location + step_read_account);
+            type_letter = account_bytes[25];
+        }
+        add = adds(side, type_letter);
     }
-    const bool add = adds(side, type_letter);
 
     char scratch_bytes[scratch_record_length];
     char* const mapped =
@@ -470,7 +498,11 @@ namespace {
         char text[scratch_record_length];
         store_record(text, out);
         files.scratch.write(n, std::string_view(text, sizeof text), location + step_write_scratch);
-        maps = maps_of(files);  // a write beyond the map may map more
+        // A write beyond the map may map more.
+        const Maps before = maps;
+        maps = maps_of(files);
+        maps.sides = before.sides;
+        maps.sides_known = before.sides_known;
     }
 }
 
@@ -533,6 +565,7 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
     std::string buffer;
     std::vector<CentsMemo> memo(account_range + 1, CentsMemo{});
     AccountFields account_fields;
+    SidesThatAdd sides{};
     // A run of records is read in place from a map of it, when the whole
     // scratch file is in its map: then the scratch file as the run found it
     // is kept, and a run found cut short, during or after its updates, is
@@ -564,6 +597,7 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
                 run = buffer.data();
             }
             Maps maps = maps_of(files);
+            if (fast) take_sides(maps, sides);
             for (std::int64_t k = 0; k < records; ++k) {
                 transactions.count();
                 const char* const record = run + k * static_cast<std::int64_t>(transaction_record_length);

@@ -6,8 +6,11 @@
 // cents may be held in memory until something needs its text, but the
 // scratch file holds every update's text at each picture of the progress
 // counter (after every run of records), at any failure and at the end of the
-// pass, byte for byte as if each had been stored at once. Progress lines show
-// on the screen.
+// pass, byte for byte as if each had been stored at once. The type letters
+// are taken from the account records at the start of each run of records
+// (at each update once a page of the account file was found cut away), so
+// another program that changes the books between two runs is seen from the
+// next one. Progress lines show on the screen.
 //
 // A transaction side whose account number reads as 0 (blank, zeros) is no
 // side. Any other account number is rounded to its record number (a half

@@ -36,6 +36,7 @@ struct Outcome {
 // some scratch records, as a second writer of the file would.
 struct Intruder {
     std::vector<std::pair<int, std::string>> records;  // record number, ten bytes
+    std::vector<std::pair<int, char>> type_letters;    // account number, its new letter
 };
 
 class IntrudingScreen : public ReportScreen {
@@ -49,6 +50,12 @@ public:
             for (const auto& [n, bytes] : intruder_.records) {
                 std::fseek(file, (n - 1) * 10L, SEEK_SET);
                 std::fwrite(bytes.data(), 1, 10, file);
+            }
+            std::fclose(file);
+            file = std::fopen("11-11.ACC", "r+b");
+            for (const auto& [n, letter] : intruder_.type_letters) {
+                std::fseek(file, (n - 1) * 36L + 25, SEEK_SET);
+                std::fputc(letter, file);
             }
             std::fclose(file);
         }
@@ -108,7 +115,10 @@ void expect_same(const std::string& accounts, const std::string& transactions, c
     report += "PTL,1,############.###\r\nLF\r\n";
     dir.write("DIFF.REP", report);
     for (ReportMode mode : {ReportMode::month, ReportMode::year_to_date}) {
+        // Each run from the same books: an intruder may have changed them.
+        dir.write("11-11.ACC", accounts);
         const Outcome fast = run(dir, mode, true, intruder);
+        dir.write("11-11.ACC", accounts);
         const Outcome reference = run(dir, mode, false, intruder);
         ASSERT_EQ(fast.error_number, reference.error_number) << what;
         ASSERT_EQ(fast.error_location, reference.error_location) << what;
@@ -248,9 +258,10 @@ TEST(BalancesFastPath, EdgesOfTheFastRangeAndResidues) {
     }
 }
 
-// The fast path holds balances back from the scratch file; bytes that another
-// writer stores meanwhile are read as they are, and what was held back for
-// that record is not stored over them, as when every update is stored at once.
+// The fast path holds balances back from the scratch file and takes the type
+// letters once a run; bytes that another writer stores between two runs are
+// read as they are, and what was held back for that record is not stored
+// over them, as when every update reads and stores its records at once.
 TEST(BalancesFastPath, ScratchRecordsRewrittenDuringThePass) {
     const std::string accounts = account_record_bytes({"CASH", 'A', ""}) + account_record_bytes({"SALES", 'I', ""}) +
                                  account_record_bytes({"RENT", 'E', ""}) + account_record_bytes({"IDLE", 'L', ""});
@@ -265,10 +276,12 @@ TEST(BalancesFastPath, ScratchRecordsRewrittenDuringThePass) {
         const char* what;
         Intruder intruder;
     } cases[] = {
-        {"plain cents over a held balance", {{{1, "    100.5 "}, {3, "-7        "}}}},
-        {"a text only the general path reads", {{{1, " 1E2      "}, {2, "12.345    "}}}},
-        {"a balance never posted", {{{4, " 3.25     "}}}},
-        {"the held text itself", {{{1, "          "}}}},
+        {"plain cents over a held balance", {{{1, "    100.5 "}, {3, "-7        "}}, {}}},
+        {"a text only the general path reads", {{{1, " 1E2      "}, {2, "12.345    "}}, {}}},
+        {"a balance never posted", {{{4, " 3.25     "}}, {}}},
+        {"the held text itself", {{{1, "          "}}, {}}},
+        {"type letters changed", {{}, {{1, 'L'}, {2, 'E'}}}},
+        {"type letters and balances changed", {{{2, "   -40    "}}, {{2, 'A'}, {3, ' '}}}},
     };
     for (const auto& c : cases) expect_same(accounts, transactions, c.what, c.intruder);
 }
