@@ -105,17 +105,21 @@ if [[ -n $old ]]; then
 fi
 echo
 
-# Instructions per transaction, whole process, at 100,000 transactions.
+# Instructions per transaction, whole process (start-up and the 3000-command
+# report included), on the same books and at 100,000 transactions.
 "$make_ledger" bench C100K 100000 1 >/dev/null
 instructions() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected :/ { print $NF }'; }
-for name in floor quorvel previous; do
-  case $name in
-    floor) set -- "$build/bench/floor_portable" C100K ;;  # callgrind knows no -march=native
-    quorvel) set -- "$quorvel" run --ledger C100K --report NAMES --mode Y --printer c.prn ;;
-    previous) [[ -n $old ]] || continue; set -- "$old" run --ledger C100K --report NAMES --mode Y --printer c.prn ;;
-  esac
-  n=$(instructions "$@")
-  echo "callgrind, 100000 transactions, $name: $n instructions ($((n / 100000)) per transaction)"
+for books in "BENCH $count" "C100K 100000"; do
+  read -r name_of_books size <<<"$books"
+  for name in floor quorvel previous; do
+    case $name in
+      floor) set -- "$build/bench/floor_portable" "$name_of_books" ;;  # callgrind knows no -march=native
+      quorvel) set -- "$quorvel" run --ledger "$name_of_books" --report NAMES --mode Y --printer c.prn ;;
+      previous) [[ -n $old ]] || continue; set -- "$old" run --ledger "$name_of_books" --report NAMES --mode Y --printer c.prn ;;
+    esac
+    n=$(instructions "$@")
+    echo "callgrind, $size transactions, $name: $n instructions ($((n / size)) per transaction)"
+  done
 done
 echo
 

@@ -3,7 +3,7 @@
 # as a whole process (quorvel run, in a copy of sample/), against the start of
 # a C++ program that links ncurses (bench/ncurses_floor.cpp). The two are timed
 # side by side with hyperfine in alternating rounds; the figure of each is the
-# median of its rounds' medians. Target: quorvel at most 2.5 times the floor.
+# median of its rounds' medians. Target: quorvel at most 2.0 times the floor.
 # Also lists the shared libraries each program loads.
 # Usage: bench/startup.sh [BUILD_DIR] [ROUNDS]   (default build/, 10 rounds)
 set -euo pipefail
@@ -33,4 +33,4 @@ floor_ms="$(median_of "$floor")"
 report_ms="$(median_of "$report")"
 printf 'ncurses floor        %6.2f ms   %2d shared libraries\n' "$floor_ms" "$(ldd "$floor" | wc -l)"
 printf 'quorvel run BALANCE  %6.2f ms   %2d shared libraries\n' "$report_ms" "$(ldd "$build/quorvel" | wc -l)"
-awk -v a="$report_ms" -v b="$floor_ms" 'BEGIN {printf "ratio                %6.2f (target: at most 2.5)\n", a / b}'
+awk -v a="$report_ms" -v b="$floor_ms" 'BEGIN {printf "ratio                %6.2f (target: at most 2.0)\n", a / b}'
