@@ -123,16 +123,20 @@ for books in "BENCH $count" "C100K 100000"; do
 done
 echo
 
-# From 10,000 to 10,000,000 transactions: median of 5 alternated runs, peak memory.
-printf '%12s %12s %10s\n' "transactions" "median (ms)" "peak (KB)"
+# From 10,000 to 10,000,000 transactions: best and median of 7 runs taken in
+# turns with the floor's, peak memory.
+printf '%12s %10s %12s %10s %18s\n' "transactions" "best (ms)" "median (ms)" "peak (KB)" "floor best/median"
 for size in 10000 1000000 10000000; do
   "$make_ledger" bench "S$size" "$size" 1 >/dev/null
   : >times.size
-  for ((round = 1; round <= 5; round++)); do
+  : >times.floor_size
+  for ((round = 1; round <= 7; round++)); do
     wall_ms "$quorvel" run --ledger "S$size" --report NAMES --mode Y --printer s.prn >>times.size
+    wall_ms "$floor" "S$size" >>times.floor_size
   done
-  printf '%12s %12s %10s\n' "$size" "$(median <times.size)" \
-    "$(peak "$quorvel" run --ledger "S$size" --report NAMES --mode Y --printer s.prn)"
+  printf '%12s %10s %12s %10s %18s\n' "$size" "$(best <times.size)" "$(median <times.size)" \
+    "$(peak "$quorvel" run --ledger "S$size" --report NAMES --mode Y --printer s.prn)" \
+    "$(best <times.floor_size)/$(median <times.floor_size)"
   rm -f "S$size.ACC" "S$size.TRN"
 done
 echo
