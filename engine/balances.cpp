@@ -343,9 +343,12 @@ struct Maps {
     const std::uint8_t* sides;
     std::int64_t sides_known;
 };
-Maps maps_of(LedgerFiles& files) {
-    return {files.accounts.mapped(1), files.accounts.mapped_records(), files.scratch.mapped_for_writing(1),
-            files.scratch.mapped_records(), nullptr, 0};
+// Takes where the maps lie now; the sides stay as they were taken.
+void take_maps(Maps& maps, LedgerFiles& files) {
+    maps.accounts = files.accounts.mapped(1);
+    maps.account_records = files.accounts.mapped_records();
+    maps.scratch = files.scratch.mapped_for_writing(1);
+    maps.scratch_records = files.scratch.mapped_records();
 }
 
 // The type letters of a run of records: each account's is read from its
@@ -498,11 +501,7 @@ namespace {
         char text[scratch_record_length];
         store_record(text, out);
         files.scratch.write(n, std::string_view(text, sizeof text), location + step_write_scratch);
-        // A write beyond the map may map more.
-        const Maps before = maps;
-        maps = maps_of(files);
-        maps.sides = before.sides;
-        maps.sides_known = before.sides_known;
+        take_maps(maps, files);  // a write beyond the map may map more
     }
 }
 
@@ -596,7 +595,8 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
                 files.transactions.read_run(first, records, buffer.data(), location_read_transaction);
                 run = buffer.data();
             }
-            Maps maps = maps_of(files);
+            Maps maps{};
+            take_maps(maps, files);
             if (fast) take_sides(maps, sides);
             for (std::int64_t k = 0; k < records; ++k) {
                 transactions.count();
@@ -614,24 +614,20 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
                 post(files, maps, bytes.substr(13, 5), amount, Side::credit, location_credit, fast, memo.data(),
                      account_fields);
             }
-            if (run_in_place && files.transactions.is_cut()) {
-                undo_run();
+            // Found cut after its updates: undone below.
+            if (run_in_place && files.transactions.is_cut())
                 platform::fail(platform::error::device_io_error, location_transactions_cut);
-            }
             // The file is whole again at every picture of the counter.
             store_pending(files, memo);
             transactions.draw(screen);
         }
     } catch (...) {
-        if (run_in_place && files.transactions.is_cut()) {
-            undo_run();
-            files.transactions.run_done();
-            transactions.draw(screen);
-            platform::fail(platform::error::device_io_error, location_transactions_cut);
-        }
-        files.transactions.run_done();
+        const bool cut = run_in_place && files.transactions.is_cut();
+        if (cut) undo_run();  // nothing is pending after it
         store_pending(files, memo);
+        files.transactions.run_done();
         transactions.draw(screen);
+        if (cut) platform::fail(platform::error::device_io_error, location_transactions_cut);
         throw;
     }
     files.transactions.run_done();

@@ -159,6 +159,12 @@ int LedgerFile::cut_location() const {
     return location_accounts_cut;
 }
 
+// What the file must still hold: what the transaction file held at its
+// opening, what the other files have mapped.
+std::int64_t LedgerFile::known_length() const {
+    return kind_ == Kind::streamed_book ? length_ : static_cast<std::int64_t>(mapped_bytes_);
+}
+
 void LedgerFile::check_whole() const {
     if (guard_found_cut(guard_)) platform::fail(platform::error::device_io_error, cut_location());
 }
@@ -166,8 +172,8 @@ void LedgerFile::check_whole() const {
 void LedgerFile::check_length() const {
     check_whole();
     if (fd_ < 0) return;
-    const std::int64_t known = kind_ == Kind::streamed_book ? length_ : static_cast<std::int64_t>(mapped_bytes_);
-    if (file_length(fd_, cut_location()) < known) platform::fail(platform::error::device_io_error, cut_location());
+    if (file_length(fd_, cut_location()) < known_length())
+        platform::fail(platform::error::device_io_error, cut_location());
 }
 
 void LedgerFile::read(std::int64_t n, char* out, int location) const {
@@ -271,9 +277,7 @@ bool LedgerFile::is_cut() const noexcept {
     if (guard_found_cut(guard_)) return true;
     if (fd_ < 0) return false;
     struct stat st {};
-    if (fstat(fd_, &st) != 0) return false;
-    const std::int64_t known = kind_ == Kind::streamed_book ? length_ : static_cast<std::int64_t>(mapped_bytes_);
-    return st.st_size < known;
+    return fstat(fd_, &st) == 0 && st.st_size < known_length();
 }
 
 std::int64_t LedgerFile::write_blank_records(std::int64_t count, int& error_number) {

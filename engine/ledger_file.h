@@ -109,6 +109,7 @@ private:
     void map(int location);
     void unmap() noexcept;
     int cut_location() const;
+    std::int64_t known_length() const;
 
     int fd_ = -1;
     std::size_t record_length_ = 0;
