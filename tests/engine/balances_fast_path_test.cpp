@@ -14,6 +14,7 @@
 #include "engine/report_run.h"
 #include "platform/failure.h"
 #include "shell/report_screen.h"
+#include "tests/support/first_counter_hook.h"
 #include "tests/support/recording_printer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
@@ -39,37 +40,21 @@ struct Intruder {
     std::vector<std::pair<int, char>> type_letters;    // account number, its new letter
 };
 
-class IntrudingScreen : public ReportScreen {
-public:
-    IntrudingScreen(ReportScreen& screen, const Intruder& intruder) : screen_(screen), intruder_(intruder) {}
-    void clear_screen() override { screen_.clear_screen(); }
-    void move_cursor(int row, int column) override {
-        if (row == 12 && column == 38 && !done_) {
-            done_ = true;
-            std::FILE* file = std::fopen("LEDGTEMP.DAT", "r+b");
-            for (const auto& [n, bytes] : intruder_.records) {
-                std::fseek(file, (n - 1) * 10L, SEEK_SET);
-                std::fwrite(bytes.data(), 1, 10, file);
-            }
-            std::fclose(file);
-            file = std::fopen("11-11.ACC", "r+b");
-            for (const auto& [n, letter] : intruder_.type_letters) {
-                std::fseek(file, (n - 1) * 36L + 25, SEEK_SET);
-                std::fputc(letter, file);
-            }
-            std::fclose(file);
-        }
-        screen_.move_cursor(row, column);
+// What the intruder stores.
+void intrude(const Intruder& intruder) {
+    std::FILE* file = std::fopen("LEDGTEMP.DAT", "r+b");
+    for (const auto& [n, bytes] : intruder.records) {
+        std::fseek(file, (n - 1) * 10L, SEEK_SET);
+        std::fwrite(bytes.data(), 1, 10, file);
     }
-    void write_text(std::string_view cp437) override { screen_.write_text(cp437); }
-    void end_line() override { screen_.end_line(); }
-    void centre_text(int row, std::string_view cp437) override { screen_.centre_text(row, cp437); }
-
-private:
-    ReportScreen& screen_;
-    const Intruder& intruder_;
-    bool done_ = false;
-};
+    std::fclose(file);
+    file = std::fopen("11-11.ACC", "r+b");
+    for (const auto& [n, letter] : intruder.type_letters) {
+        std::fseek(file, (n - 1) * 36L + 25, SEEK_SET);
+        std::fputc(letter, file);
+    }
+    std::fclose(file);
+}
 
 // Computes the balances by one path and, when that succeeds, runs a report
 // that prints every account's balance and a total of them all.
@@ -78,7 +63,7 @@ Outcome run(const TempDir& dir, ReportMode mode, bool fast, const Intruder& intr
     test_support::VirtualDevice device;
     screen::Console console{device};
     shell::ConsoleReportScreen console_screen{console};
-    IntrudingScreen report_screen{console_screen, intruder};
+    test_support::FirstCounterHook report_screen{console_screen, [&] { intrude(intruder); }};
     test_support::RecordingPrinter printer_device;
     PrinterChannel printer{printer_device};
     printer.begin_printout("");

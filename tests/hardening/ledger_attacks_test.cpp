@@ -28,6 +28,7 @@
 #include "shell/report_screen.h"
 #include "tests/hardening/fault_support.h"
 #include "tests/support/failure_of.h"
+#include "tests/support/first_counter_hook.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/virtual_device.h"
 
@@ -302,27 +303,6 @@ TEST(LedgerFileCut, IsAFailureWithItsOwnLocationNotASignal) {
 // computed from it: the run of records that finds the cut, during its updates
 // or after them, fails as if it had been read short, before any of its
 // updates. The scratch file and the counter are those of the runs before it.
-class CuttingScreen : public engine::ReportScreen {
-public:
-    CuttingScreen(engine::ReportScreen& screen, off_t cut_to) : screen_(screen), cut_to_(cut_to) {}
-    void clear_screen() override { screen_.clear_screen(); }
-    void move_cursor(int row, int column) override {
-        // The counter's first picture comes after the first run of records.
-        if (row == 12 && column == 38 && cut_to_ >= 0) {
-            EXPECT_EQ(truncate("11-11.TRN", cut_to_), 0);
-            cut_to_ = -1;
-        }
-        screen_.move_cursor(row, column);
-    }
-    void write_text(std::string_view cp437) override { screen_.write_text(cp437); }
-    void end_line() override { screen_.end_line(); }
-    void centre_text(int row, std::string_view cp437) override { screen_.centre_text(row, cp437); }
-
-private:
-    engine::ReportScreen& screen_;
-    off_t cut_to_;
-};
-
 TEST(LedgerFileCut, ARunFoundCutIsUndone) {
     test_support::TempDir dir;
     std::string accounts;
@@ -343,7 +323,8 @@ TEST(LedgerFileCut, ARunFoundCutIsUndone) {
         test_support::VirtualDevice device;
         screen::Console console{device};
         shell::ConsoleReportScreen console_screen{console};
-        CuttingScreen report_screen{console_screen, cut_to};
+        const auto cut = [&] { EXPECT_EQ(truncate("11-11.TRN", cut_to), 0); };
+        test_support::FirstCounterHook report_screen{console_screen, cut_to >= 0 ? std::function<void()>(cut) : nullptr};
         engine::LedgerFiles files;
         engine::open_ledger_files(files, "11-11");
         engine::TotalsRegister totals;
