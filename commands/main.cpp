@@ -1,10 +1,8 @@
 // quorvel: the report printer. With no arguments, the interactive program on the
 // terminal; a subcommand's name first runs that subcommand instead.
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,18 +121,10 @@ int interactive_program() {
     }
 }
 
-// Any of descriptors 0-2 that was closed at start is opened on /dev/null, so
-// that no file the program opens later takes its number and receives what is
-// meant for standard output or error.
-void open_standard_descriptors() {
-    for (int fd = 0; fd <= 2; ++fd)
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0) std::_Exit(127);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    open_standard_descriptors();
+    platform::open_standard_descriptors();
     int first = 1;
     // The program's own options come before a subcommand; "--" ends them.
     for (; first < argc && argv[first][0] == '-'; ++first) {

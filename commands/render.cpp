@@ -12,6 +12,7 @@
 
 #include "platform/failure.h"
 #include "platform/installed_files.h"
+#include "platform/output_file.h"
 
 extern char** environ;
 
@@ -30,8 +31,12 @@ int render_command(int argc, char** argv) {
     std::vector<char*> arguments(argv, argv + argc);
     arguments.push_back(nullptr);
     std::fflush(nullptr);
+    // The helper takes this command's place and sees the descriptors as the user gave them.
+    platform::reclose_standard_descriptors();
     ::execv(program.c_str(), arguments.data());
-    std::fprintf(stderr, "quorvel render: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+    const int exec_error = errno;
+    platform::open_standard_descriptors();
+    std::fprintf(stderr, "quorvel render: cannot run %s: %s\n", program.c_str(), std::strerror(exec_error));
     return 1;
 }
 

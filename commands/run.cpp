@@ -409,7 +409,10 @@ std::optional<std::string> outputs_problem(const BatchOptions& options, const st
             return "--pdf is made from the printer file, and " + platform::queue_shown_name(printer_path) + " is a print queue";
         return std::nullopt;
     }
-    if (options.printer_to_stdout()) return std::nullopt;  // --pdf is refused with - already
+    if (options.printer_to_stdout()) {  // --pdf is refused with - already
+        if (auto problem = platform::closed_standard_output_problem("the printout")) return "--printer -: " + *problem;
+        return std::nullopt;
+    }
     if (auto problem = output_problem(options.printer ? "--printer" : "the printer file", printer_path, files))
         return problem;
     if (!options.pdf) return std::nullopt;

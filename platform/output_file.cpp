@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -131,6 +132,28 @@ void remove_temporary_files_on_signals() {
         if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         sigaction(s, &action, nullptr);
     }
+}
+
+namespace {
+bool closed_at_start[3] = {false, false, false};
+}
+
+void open_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        closed_at_start[fd] = true;
+        if (::open("/dev/null", O_RDWR) != fd) std::_Exit(127);
+    }
+}
+
+std::optional<std::string> closed_standard_output_problem(const char* what) {
+    if (!closed_at_start[STDOUT_FILENO]) return std::nullopt;
+    return std::string("standard output is closed, and ") + what + " would be lost";
+}
+
+void reclose_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (closed_at_start[fd]) ::close(fd);
 }
 
 std::optional<std::string> standard_streams_problem(const std::vector<ProtectedFile>& files) {

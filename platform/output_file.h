@@ -59,6 +59,21 @@ void ignore_write_signals();
 // outputs not yet in place before they end the program as they would have.
 void remove_temporary_files_on_signals();
 
+// Opens any of descriptors 0-2 that is closed on /dev/null, so that no file
+// the program opens later takes its number and receives what is meant for
+// standard output or error, and remembers which were closed.
+void open_standard_descriptors();
+
+// The problem, if any, with sending WHAT ("the printout", "the journal") to
+// standard output: it was closed when the program started, so what was asked
+// for would be lost while the command said it was done.
+std::optional<std::string> closed_standard_output_problem(const char* what);
+
+// Closes again those of descriptors 0-2 that were closed at start, for a
+// program about to run in this one's place, which then sees them as the
+// user gave them.
+void reclose_standard_descriptors();
+
 // The problem, if any, with standard output or standard error being one of
 // `files` (a command run with >> 11-11.TRN): "standard output is the same file
 // as 11-11.TRN, which is only read".

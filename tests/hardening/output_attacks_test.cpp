@@ -277,35 +277,58 @@ TEST(OutputAttacks, LimitsAreMessagesAndLeaveNoFileBehind) {
 }
 
 // Standard output that does not take what is written fails the command; a
-// reader that has gone ends it quietly, with no temporary file left.
+// reader that has gone ends it quietly, with no temporary file left. A
+// product asked for on a standard output that was closed is refused before
+// anything is done, since it would be lost while the command said it was
+// done (the run's trace there is only dropped, as on /dev/null).
 TEST(OutputAttacks, AFailingStandardOutputIsAFailingStatus) {
+    enum class Output { full, reader_gone, closed };
     const struct {
         std::vector<std::string> arguments;
-        bool reader_gone;  // else /dev/full
+        Output output;
         int status;
     } cases[] = {
-        {{"check", "--ledger", "11-11"}, false, 1},
-        {{"sample", "NEW"}, false, 1},
-        {{"export", "--ledger", "11-11"}, false, 1},
-        {{"import", "J.journal", "--month", "2011-12"}, false, 1},
-        {{"render", "--text", "P.PRN"}, false, 1},
-        {{"export", "--ledger", "11-11"}, true, 1},
+        {{"check", "--ledger", "11-11"}, Output::full, 1},
+        {{"sample", "NEW"}, Output::full, 1},
+        {{"export", "--ledger", "11-11"}, Output::full, 1},
+        {{"import", "J.journal", "--month", "2011-12"}, Output::full, 1},
+        {{"render", "--text", "P.PRN"}, Output::full, 1},
+        {{"export", "--ledger", "11-11"}, Output::reader_gone, 1},
+        {{"export", "--ledger", "11-11"}, Output::closed, 2},
+        {{"render", "--text", "P.PRN"}, Output::closed, 2},
+        {{"render", "-o", "-", "P.PRN"}, Output::closed, 2},
+        {{"run", "--ledger", "11-11", "--report", "R", "--printer", "-"}, Output::closed, 2},
+        {{"run", "--ledger", "11-11", "--report", "R", "--printer", "OUT.PRN"}, Output::closed, 0},
     };
+    const char* const shown[] = {" > /dev/full", " | reader gone", " >&-"};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments[0] + (c.reader_gone ? " | reader gone" : " > /dev/full"));
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back() + shown[static_cast<int>(c.output)]);
         test_support::TempDir dir;
         prepare(dir);
         RunOptions options;
         options.time_limit_seconds = 20;
-        if (c.reader_gone) options.stdout_reader_gone = true;
+        if (c.output == Output::reader_gone) options.stdout_reader_gone = true;
+        else if (c.output == Output::closed) options.close_stdout = true;
         else options.stdout_path = "/dev/full";
         const RunResult r = hardening::run_program(c.arguments, options);
         EXPECT_EQ(r.signal, 0) << hardening::describe(r);
         EXPECT_EQ(r.exit_status, c.status) << hardening::describe(r);
-        if (c.reader_gone) {
+        switch (c.output) {
+        case Output::reader_gone:
             EXPECT_EQ(r.err.find("standard output"), std::string::npos) << r.err;
-        } else {
+            break;
+        case Output::full:
             EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+            break;
+        case Output::closed:
+            if (c.status == 0) {
+                EXPECT_NE(dir.read("OUT.PRN").find("THE END"), std::string::npos);
+            } else {
+                EXPECT_NE(r.err.find("standard output is closed"), std::string::npos) << r.err;
+                EXPECT_NE(r.err.find("would be lost"), std::string::npos) << r.err;
+                EXPECT_FALSE(fs::exists("LEDGTEMP.DAT"));
+            }
+            break;
         }
         EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
     }
