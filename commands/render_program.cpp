@@ -86,6 +86,10 @@ int render_program(int argc, char** argv) {
     if (!text && !have_output) return usage_error("give -o OUT.pdf, or --text");
     if (text && (paper_given || layout.fit)) return usage_error("--paper and --fit are for the PDF, not --text");
 
+    if (const auto problem = platform::closed_standard_input_problem("printout"); problem && input == "-") {
+        std::fprintf(stderr, "quorvel render: %s; nothing was done\n", problem->c_str());
+        return exit_usage;
+    }
     if (const auto problem = platform::closed_standard_output_problem(text ? "the text" : "the PDF");
         problem && output == "-") {
         std::fprintf(stderr, "quorvel render: %s; nothing was done\n", problem->c_str());

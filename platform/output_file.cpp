@@ -151,6 +151,11 @@ std::optional<std::string> closed_standard_output_problem(const char* what) {
     return std::string("standard output is closed, and ") + what + " would be lost";
 }
 
+std::optional<std::string> closed_standard_input_problem(const char* what) {
+    if (!closed_at_start[STDIN_FILENO]) return std::nullopt;
+    return std::string("standard input is closed, so there is no ") + what + " to read";
+}
+
 void reclose_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd)
         if (closed_at_start[fd]) ::close(fd);

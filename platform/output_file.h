@@ -69,6 +69,11 @@ void open_standard_descriptors();
 // for would be lost while the command said it was done.
 std::optional<std::string> closed_standard_output_problem(const char* what);
 
+// Likewise for reading WHAT ("the journal") from standard input: closed at
+// start, it would read as empty, and empty books or an empty printout would
+// be made as though that had been asked for.
+std::optional<std::string> closed_standard_input_problem(const char* what);
+
 // Closes again those of descriptors 0-2 that were closed at start, for a
 // program about to run in this one's place, which then sees them as the
 // user gave them.

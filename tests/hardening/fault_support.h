@@ -79,6 +79,7 @@ struct RunOptions {
     // pipe whose reader has already gone.
     std::optional<std::string> stdout_path;
     bool close_stdout = false;
+    bool close_stdin = false;
     bool stdout_reader_gone = false;
     // Standard output or error appended to this file (>> FILE), not captured.
     std::optional<std::string> stdout_append_path;
@@ -155,6 +156,7 @@ inline RunResult run_program(const std::vector<std::string>& arguments, const Ru
             setrlimit(RLIMIT_AS, &limit);
         }
         if (options.close_stdout) close(STDOUT_FILENO);
+        if (options.close_stdin) close(STDIN_FILENO);
         if (null_fd > STDERR_FILENO) close(null_fd);
         close(out_pipe[1]);
         close(err_pipe[1]);

@@ -280,9 +280,11 @@ TEST(OutputAttacks, LimitsAreMessagesAndLeaveNoFileBehind) {
 // reader that has gone ends it quietly, with no temporary file left. A
 // product asked for on a standard output that was closed is refused before
 // anything is done, since it would be lost while the command said it was
-// done (the run's trace there is only dropped, as on /dev/null).
-TEST(OutputAttacks, AFailingStandardOutputIsAFailingStatus) {
-    enum class Output { full, reader_gone, closed };
+// done (the run's trace there is only dropped, as on /dev/null); so is a
+// journal or printout to be read from a closed standard input, which would
+// read as empty.
+TEST(OutputAttacks, StandardStreamsThatFailOrAreClosed) {
+    enum class Output { full, reader_gone, closed, input_closed };
     const struct {
         std::vector<std::string> arguments;
         Output output;
@@ -299,8 +301,10 @@ TEST(OutputAttacks, AFailingStandardOutputIsAFailingStatus) {
         {{"render", "-o", "-", "P.PRN"}, Output::closed, 2},
         {{"run", "--ledger", "11-11", "--report", "R", "--printer", "-"}, Output::closed, 2},
         {{"run", "--ledger", "11-11", "--report", "R", "--printer", "OUT.PRN"}, Output::closed, 0},
+        {{"import", "-", "--month", "2011-12"}, Output::input_closed, 2},
+        {{"render", "--text", "-"}, Output::input_closed, 2},
     };
-    const char* const shown[] = {" > /dev/full", " | reader gone", " >&-"};
+    const char* const shown[] = {" > /dev/full", " | reader gone", " >&-", " <&-"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back() + shown[static_cast<int>(c.output)]);
         test_support::TempDir dir;
@@ -309,6 +313,7 @@ TEST(OutputAttacks, AFailingStandardOutputIsAFailingStatus) {
         options.time_limit_seconds = 20;
         if (c.output == Output::reader_gone) options.stdout_reader_gone = true;
         else if (c.output == Output::closed) options.close_stdout = true;
+        else if (c.output == Output::input_closed) options.close_stdin = true;
         else options.stdout_path = "/dev/full";
         const RunResult r = hardening::run_program(c.arguments, options);
         EXPECT_EQ(r.signal, 0) << hardening::describe(r);
@@ -328,6 +333,12 @@ TEST(OutputAttacks, AFailingStandardOutputIsAFailingStatus) {
                 EXPECT_NE(r.err.find("would be lost"), std::string::npos) << r.err;
                 EXPECT_FALSE(fs::exists("LEDGTEMP.DAT"));
             }
+            break;
+        case Output::input_closed:
+            EXPECT_NE(r.err.find("standard input is closed"), std::string::npos) << r.err;
+            EXPECT_TRUE(r.out.empty()) << r.out;
+            EXPECT_FALSE(fs::exists("12-11.ACC"));
+            EXPECT_FALSE(fs::exists("12-11.TRN"));
             break;
         }
         EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
