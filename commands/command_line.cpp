@@ -22,8 +22,9 @@ std::vector<platform::ProtectedFile> files_read(const std::vector<std::string>& 
     return files;
 }
 
-std::optional<int> refuse_standard_streams(const char* command, const std::vector<platform::ProtectedFile>& files) {
-    const auto problem = platform::standard_streams_problem(files);
+std::optional<int> refuse_standard_streams(const char* command, const std::vector<platform::ProtectedFile>& files,
+                                           platform::StandardStreamUse use) {
+    const auto problem = platform::standard_streams_problem(files, use);
     if (!problem) return std::nullopt;
     // Told on standard error, or standard output when standard error is the file.
     const bool error_is_read = platform::find_protected(files, platform::regular_file_identity(STDERR_FILENO)) != nullptr;

@@ -28,9 +28,11 @@ inline constexpr int exit_output_refused = 2;
 std::vector<platform::ProtectedFile> files_read(const std::vector<std::string>& names);
 
 // When standard output or standard error is one of `files` (quorvel export
-// >> 11-11.ACC): tells so where it may be told (never into the file itself)
-// and returns exit_output_refused; nothing when both are safe.
-std::optional<int> refuse_standard_streams(const char* command, const std::vector<platform::ProtectedFile>& files);
+// >> 11-11.ACC), or the product would come from or go to a standard stream
+// that was closed (USE): tells so where it may be told (never into the file
+// itself) and returns exit_output_refused; nothing when all are safe.
+std::optional<int> refuse_standard_streams(const char* command, const std::vector<platform::ProtectedFile>& files,
+                                           platform::StandardStreamUse use = {});
 
 // Runs BODY and returns its status. A refused input (books::Refusal) or a
 // failure (platform::Failure, named with its file and the system's reason)

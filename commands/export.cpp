@@ -134,12 +134,10 @@ int run_export(const ExportOptions& options) {
     // Nothing is read or written while an output would reach what is read.
     const std::vector<platform::ProtectedFile> read =
         files_read({options.ledger + ".ACC", options.ledger + ".TRN", options.accounts});
-    if (const auto refused = refuse_standard_streams("export", read)) return *refused;
     const bool to_standard_output = options.output.empty() || options.output == "-";
-    if (const auto problem = platform::closed_standard_output_problem("the journal"); problem && to_standard_output) {
-        std::fprintf(stderr, "quorvel export: %s; nothing was done\n", problem->c_str());
-        return exit_output_refused;
-    }
+    if (const auto refused =
+            refuse_standard_streams("export", read, {.writes = to_standard_output ? "the journal" : nullptr}))
+        return *refused;
     std::optional<platform::OutputFile> out;
     if (!to_standard_output) out.emplace(options.output, read, location_export_output);
     const books::LedgerReader books(options.ledger);

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int exit_done = 0;
 constexpr int exit_refused = 1;
-constexpr int exit_usage = 2;  // an argument that cannot be used: nothing was done
 constexpr int location_import_output = 871;
 
 constexpr Option import_options[] = {
@@ -115,11 +114,9 @@ int run_import(const ImportOptions& options) {
     std::vector<platform::ProtectedFile> ledgers;
     platform::protect_ledgers(ledgers);
     std::vector<platform::ProtectedFile> read = files_read({options.file, options.accounts});
-    if (const auto refused = refuse_standard_streams("import", read)) return *refused;
-    if (const auto problem = platform::closed_standard_input_problem("journal"); problem && options.file == "-") {
-        std::fprintf(stderr, "quorvel import: %s; nothing was done\n", problem->c_str());
-        return exit_usage;
-    }
+    if (const auto refused =
+            refuse_standard_streams("import", read, {.reads = options.file == "-" ? "the journal" : nullptr}))
+        return *refused;
     // The chart is read and written back: never the journal or any month's books.
     std::vector<platform::ProtectedFile> not_the_chart = journal_file;
     not_the_chart.insert(not_the_chart.end(), ledgers.begin(), ledgers.end());

@@ -86,12 +86,11 @@ int render_program(int argc, char** argv) {
     if (!text && !have_output) return usage_error("give -o OUT.pdf, or --text");
     if (text && (paper_given || layout.fit)) return usage_error("--paper and --fit are for the PDF, not --text");
 
-    if (const auto problem = platform::closed_standard_input_problem("printout"); problem && input == "-") {
-        std::fprintf(stderr, "quorvel render: %s; nothing was done\n", problem->c_str());
-        return exit_usage;
-    }
-    if (const auto problem = platform::closed_standard_output_problem(text ? "the text" : "the PDF");
-        problem && output == "-") {
+    // The books are checked against standard output where it is opened; a
+    // closed stream is refused before anything is read.
+    const platform::StandardStreamUse use{.reads = input == "-" ? "the printout" : nullptr,
+                                          .writes = output == "-" ? (text ? "the text" : "the PDF") : nullptr};
+    if (const auto problem = platform::standard_streams_problem({}, use)) {
         std::fprintf(stderr, "quorvel render: %s; nothing was done\n", problem->c_str());
         return exit_usage;
     }

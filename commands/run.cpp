@@ -409,10 +409,7 @@ std::optional<std::string> outputs_problem(const BatchOptions& options, const st
             return "--pdf is made from the printer file, and " + platform::queue_shown_name(printer_path) + " is a print queue";
         return std::nullopt;
     }
-    if (options.printer_to_stdout()) {  // --pdf is refused with - already
-        if (auto problem = platform::closed_standard_output_problem("the printout")) return "--printer -: " + *problem;
-        return std::nullopt;
-    }
+    if (options.printer_to_stdout()) return std::nullopt;  // --pdf is refused with - already
     if (auto problem = output_problem(options.printer ? "--printer" : "the printer file", printer_path, files))
         return problem;
     if (!options.pdf) return std::nullopt;
@@ -480,7 +477,9 @@ int batch_run(int argc, char** argv) {
     state.mode = options.mode;
     // Nothing is said, read or written while standard output or error is a file the run reads.
     const std::vector<platform::ProtectedFile> read = engine::protected_files(state);
-    if (const auto refusal = refuse_standard_streams("run", read)) return *refusal;
+    if (const auto refusal =
+            refuse_standard_streams("run", read, {.writes = options.printer_to_stdout() ? "the printout" : nullptr}))
+        return *refusal;
     if (const auto problem = input_problem("account file", account_file)) return refused(*problem);
     if (const auto problem = input_problem("report file", report_file)) return refused(*problem);
 

@@ -146,22 +146,16 @@ void open_standard_descriptors() {
     }
 }
 
-std::optional<std::string> closed_standard_output_problem(const char* what) {
-    if (!closed_at_start[STDOUT_FILENO]) return std::nullopt;
-    return std::string("standard output is closed, and ") + what + " would be lost";
-}
-
-std::optional<std::string> closed_standard_input_problem(const char* what) {
-    if (!closed_at_start[STDIN_FILENO]) return std::nullopt;
-    return std::string("standard input is closed, so there is no ") + what + " to read";
-}
-
 void reclose_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd)
         if (closed_at_start[fd]) ::close(fd);
 }
 
-std::optional<std::string> standard_streams_problem(const std::vector<ProtectedFile>& files) {
+std::optional<std::string> standard_streams_problem(const std::vector<ProtectedFile>& files, StandardStreamUse use) {
+    if (use.reads != nullptr && closed_at_start[STDIN_FILENO])
+        return std::string("standard input is closed, and ") + use.reads + " would read as empty";
+    if (use.writes != nullptr && closed_at_start[STDOUT_FILENO])
+        return std::string("standard output is closed, and ") + use.writes + " would be lost";
     const std::pair<int, const char*> streams[] = {{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}};
     for (const auto& [fd, name] : streams)
         if (const ProtectedFile* file = find_protected(files, regular_file_identity(fd)))

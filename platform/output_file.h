@@ -64,25 +64,27 @@ void remove_temporary_files_on_signals();
 // standard output or error, and remembers which were closed.
 void open_standard_descriptors();
 
-// The problem, if any, with sending WHAT ("the printout", "the journal") to
-// standard output: it was closed when the program started, so what was asked
-// for would be lost while the command said it was done.
-std::optional<std::string> closed_standard_output_problem(const char* what);
-
-// Likewise for reading WHAT ("the journal") from standard input: closed at
-// start, it would read as empty, and empty books or an empty printout would
-// be made as though that had been asked for.
-std::optional<std::string> closed_standard_input_problem(const char* what);
-
 // Closes again those of descriptors 0-2 that were closed at start, for a
 // program about to run in this one's place, which then sees them as the
 // user gave them.
 void reclose_standard_descriptors();
 
-// The problem, if any, with standard output or standard error being one of
-// `files` (a command run with >> 11-11.TRN): "standard output is the same file
-// as 11-11.TRN, which is only read".
-std::optional<std::string> standard_streams_problem(const std::vector<ProtectedFile>& files);
+// What a command's own product reads from standard input or writes to
+// standard output, named as a message names it ("the journal"); nullptr for
+// a stream it leaves alone.
+struct StandardStreamUse {
+    const char* reads = nullptr;
+    const char* writes = nullptr;
+};
+
+// The problem, if any, with the standard streams of a command that reads
+// `files`: standard output or standard error is one of them (a command run
+// with >> 11-11.TRN): "standard output is the same file as 11-11.TRN, which
+// is only read"; or a stream that USE takes the product from or gives it to
+// was closed when the program started, so the product would read as empty or
+// be lost while the command said it was done.
+std::optional<std::string> standard_streams_problem(const std::vector<ProtectedFile>& files,
+                                                    StandardStreamUse use = {});
 
 // Throws the refusal that an OutputFile of `path` would meet at its start: the
 // name reaches one of `files`, or is a symbolic link to nothing.
