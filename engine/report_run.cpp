@@ -53,9 +53,7 @@ std::vector<platform::ProtectedFile> protected_files(const ReportState& state) {
     };
     // One reading of the directory serves every name below.
     const platform::DirectoryListing listing;
-    for (const char* suffix : {".ACC", ".TRN"})
-        for (const std::string& name : listing.with_suffix(suffix))
-            add(name, platform::regular_file_identity_on_disk(name));
+    platform::protect_ledgers(files, listing);
     // The names of this run, whether or not they end as the books do.
     for (const std::string& name : {state.ledger_name + ".ACC", state.ledger_name + ".TRN", scratch_file_name,
                                     state.report_file_name}) {

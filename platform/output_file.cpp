@@ -98,9 +98,9 @@ void protect_by_name(std::vector<ProtectedFile>& files, const std::string& name)
     if (const auto identity = regular_file_identity(name)) files.push_back({name, *identity});
 }
 
-void protect_ledgers(std::vector<ProtectedFile>& files) {
-    // One reading of the directory serves both suffixes.
-    const DirectoryListing listing;
+void protect_ledgers(std::vector<ProtectedFile>& files) { protect_ledgers(files, DirectoryListing()); }
+
+void protect_ledgers(std::vector<ProtectedFile>& files, const DirectoryListing& listing) {
     for (const char* suffix : {".ACC", ".TRN"})
         for (const std::string& name : listing.with_suffix(suffix))
             if (const auto identity = regular_file_identity_on_disk(name)) files.push_back({name, *identity});

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/directory.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -42,6 +43,8 @@ void protect_by_name(std::vector<ProtectedFile>& files, const std::string& name)
 // Adds every account and transaction file (*.ACC, *.TRN, any capitals) of
 // the current directory: the books are never written by any command.
 void protect_ledgers(std::vector<ProtectedFile>& files);
+// The same from a reading of the directory that other names are found in too.
+void protect_ledgers(std::vector<ProtectedFile>& files, const DirectoryListing& listing);
 
 // An output refused before anything was written: it would write a file the
 // program reads, or it is a symbolic link to nothing. A Failure (permission
