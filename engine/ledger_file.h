@@ -52,7 +52,6 @@ public:
     std::optional<platform::FileIdentity> identity() const { return platform::regular_file_identity(fd_); }
 
     std::int64_t length_bytes() const;  // measured now
-    std::int64_t whole_records() const { return length_bytes() / static_cast<std::int64_t>(record_length_); }
     // The length when it was opened (for the scratch file: kept by our
     // writes), and the records of that length, a last one cut short included.
     std::int64_t opened_length() const { return length_; }

@@ -72,7 +72,6 @@ public:
     // The printout is over, cut short by a failure: a stream keeps what it
     // got, a print queue never gets it. Nothing when none is on.
     void abandon_printout();
-    bool in_printout() const { return in_printout_; }
     const std::string& held_bytes() const { return held_; }
 
     // Sends every byte put so far; a refusal fails at the location of the
