@@ -591,7 +591,7 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
                 scratch_before.assign(scratch, scratch + account_range * scratch_record_length);
                 counted_before = transactions.value();
             } else {
-                buffer.resize(static_cast<std::size_t>(run_records) * transaction_record_length);
+                buffer.resize(static_cast<std::size_t>(records) * transaction_record_length);
                 files.transactions.read_run(first, records, buffer.data(), location_read_transaction);
                 run = buffer.data();
             }
@@ -631,7 +631,6 @@ void compute_balances(LedgerFiles& files, ReportMode mode, TotalsRegister& total
         throw;
     }
     files.transactions.run_done();
-    store_pending(files, memo);
     check_ledger_files(files);
 
     if (mode != ReportMode::year_to_date) return;
