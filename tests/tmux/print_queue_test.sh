@@ -222,9 +222,7 @@ scenario_failures_on_the_error_screen() {
     [[ $(row 7) == "cannot print to cups:nope: the queue nope: The printer or class does not exist"* ]] ||
         fail "row 7: '$(row 7)'"
     send Enter
-    wait_for "Enter monitor type:"
-    send m
-    wait_for "Print instructions"
+    to_menu m
     quit_quorvel
     [[ $(job_count raw) == 2 ]] || fail "a refused printout made a job"
 }

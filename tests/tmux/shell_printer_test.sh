@@ -21,10 +21,7 @@ printf 'PH,1\r\nPA,1,###,###.##\r\nLF\r\nPTX,END\r\nLF\r\n' > "$WORK/PIPE.REP"
 
 # run_pipe_report: the report PIPE in month mode, from the menu.
 run_pipe_report() {
-    to_question_2
-    type_text PIPE
-    send Enter
-    wait_for "Month or Year to date (M/Y)?"
+    to_report_mode PIPE
     type_text M
 }
 
@@ -111,10 +108,7 @@ helpers+=("$holder")
 } > "$WORK/BIG.REP"
 launch "$WORK" "export QUORVEL_PRINTER='$WORK/stalled' QUORVEL_PRINTER_NOTICE=0.5 QUORVEL_PRINTER_TIMEOUT=4" "$QUORVEL"
 to_menu
-to_question_2
-type_text BIG
-send Enter
-wait_for "Month or Year to date (M/Y)?"
+to_report_mode BIG
 type_text M
 started=$(now_us)
 wait_for "The printer is not responding; waiting up to 4 seconds: " 10

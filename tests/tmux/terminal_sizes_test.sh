@@ -116,11 +116,8 @@ scenario_resize_while_the_printer_stalls() {
     wait_for "PTX 0000"
     wait_until 10 "the run to stall" stalled_screen
     # Larger: the screen moves to the middle at once.
-    started=$(now_us)
     tm resize-window -t probe -x 100 -y 31
     wait_until 2 "the screen centred in 100x31" centred_in 100
-    took=$((($(now_us) - started) / 1000))
-    echo "the screen stood in the middle of the larger pane after $took ms"
     # Smaller: the request to enlarge.
     tm resize-window -t probe -x 70 -y 22
     wait_for "The terminal is 70x22" 2
