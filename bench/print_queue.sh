@@ -6,8 +6,8 @@
 # of quorvel, which does not load libcups, and of quorvel-print, which does.
 # Usage: bench/print_queue.sh [BUILD_DIR] [RUNS]   (default build/, 40 runs)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
+source "$(dirname "$0")/build_dir.sh"
+root=$source_dir
 runs="${2:-40}"
 command -v hyperfine > /dev/null || { echo "needs hyperfine (Debian package hyperfine)" >&2; exit 2; }
 cmake --build "$build" -j 4 --target quorvel quorvel-print > /dev/null

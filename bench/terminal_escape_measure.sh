@@ -15,14 +15,16 @@ launch "$work" : "$probe keys $work/keys"
 wait_for GLYPHS
 echo "| Pause inside ESC O P | Read as |"
 echo "|---:|---|"
-count=0
+# The keys read so far (none before the first).
+keys_read() { wc -l 2> /dev/null < "$work/keys" || echo 0; }
+keys_beyond() { (($(keys_read) > $1)); }
 for pause in 0.02 0.05 0.1 0.15 0.2 0.3 0.4; do
-    before=$(cat "$work/keys" 2> /dev/null | wc -l)
+    before=$(keys_read)
     tm send-keys -t probe Escape
     sleep "$pause"
     tm send-keys -t probe -l "OP"
     # F1 is one key; a split sequence is three (Escape waits its second for a digit first).
-    wait_until 3 "a key" grep -q . "$work/keys"
+    wait_until 3 "a key" keys_beyond "$before"
     sleep 1.3
     got=$(tail -n +$((before + 1)) "$work/keys" | tr '\n' ' ')
     case $got in

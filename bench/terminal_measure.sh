@@ -26,11 +26,12 @@ cpu_percent() {
     awk -v d=$((after - before)) -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * d / t / s }'
 }
 
-# The probe starts only when the fifo is written, so that pipe-pane sees every byte it sends.
+# start_gated PROGRAM ARGS...: the program starts only when the fifo is
+# written, so that pipe-pane sees every byte it sends.
 start_gated() {
     rm -f "$work/gate" "$work/out"
     mkfifo "$work/gate"
-    start_pane "read go < $work/gate; TERM=xterm-256color exec $probe $*"
+    start_pane "read go < $work/gate; TERM=xterm-256color exec $*"
     tm pipe-pane -t probe -O "cat > $work/out"
     echo go > "$work/gate"
 }
@@ -53,7 +54,7 @@ echo "| Measurement | Figure |"
 echo "|---|---|"
 
 for kind in typical worst; do
-    start_gated screen "$kind"
+    start_gated "$probe" screen "$kind"
     [[ $kind == typical ]] && wait_for "MAIN MENU"
     full=$(settled_bytes)
     tm send-keys -t probe x
@@ -67,7 +68,7 @@ for kind in typical worst; do
 done
 
 for wait_ms in 0 10 30 90; do
-    start_gated animate "$wait_ms"
+    start_gated "$probe" animate "$wait_ms"
     wait_for "╔"
     pid=$(tm display -p -t probe '#{pane_pid}')
     start=$(bytes)
@@ -77,7 +78,7 @@ for wait_ms in 0 10 30 90; do
 done
 
 # Bytes per frame of the title-style animation: one pass for each key, 20 passes.
-start_gated frames
+start_gated "$probe" frames
 wait_for "╔"
 start=$(settled_bytes)
 for ((i = 0; i < 20; i++)); do
@@ -88,11 +89,7 @@ echo "| Title-style animation, one pass of three banner parts | $((($(settled_by
 
 # Bytes per keystroke in an entry field: ten letters into the dialog's 12-place field.
 kit=$build/tests/tmux/kit_demo
-rm -f "$work/gate" "$work/out"
-mkfifo "$work/gate"
-start_pane "read go < $work/gate; TERM=xterm-256color exec $kit $work/kit.result"
-tm pipe-pane -t probe -O "cat > $work/out"
-echo go > "$work/gate"
+start_gated "$kit" "$work/kit.result"
 wait_for "Type a letter"
 tm send-keys -t probe x 1 1 1 1
 wait_file "$work/kit.result"
