@@ -44,6 +44,15 @@ std::vector<std::string> temporaries(const fs::path& dir) {
     return found;
 }
 
+// A journal of COUNT sales in cash, over the days of November 2011.
+std::string sales_journal(int count) {
+    std::string journal;
+    for (int i = 0; i < count; ++i)
+        journal += "2011-11-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) +
+                   " Sale\n    Assets:Cash    " + std::to_string(i % 900 + 1) + ".00\n    Income:Sales\n\n";
+    return journal;
+}
+
 void prepare(test_support::TempDir& dir) {
     dir.copy_sample("11-11.ACC");
     dir.copy_sample("11-11.TRN");
@@ -213,10 +222,7 @@ TEST(OutputAttacks, APdfNameSwappedForALinkDuringTheRun) {
 // large" with the file's name, memory that runs out is a message, and the
 // output is neither cut nor left as a temporary file.
 TEST(OutputAttacks, LimitsAreMessagesAndLeaveNoFileBehind) {
-    std::string big_journal;
-    for (int i = 0; i < 100000; ++i)
-        big_journal += "2011-11-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) +
-                       " Sale\n    Assets:Cash    " + std::to_string(i % 900 + 1) + ".00\n    Income:Sales\n\n";
+    const std::string big_journal = sales_journal(100000);
     // A CSV file is read whole: under the memory limit it cannot be.
     std::string big_csv = "date,debit,credit,amount,description\n";
     for (int i = 0; i < 300000; ++i)
@@ -417,10 +423,7 @@ TEST(OutputAttacks, ASampleOnAFullDiskLeavesNoHalfFolder) {
 // and no temporary file beside it, whenever the signal comes.
 TEST(OutputAttacks, AnImportEndedByASignalLeavesOneWholeSet) {
     test_support::TempDir dir;
-    std::string journal;
-    for (int i = 0; i < 100000; ++i)
-        journal += "2011-11-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) +
-                   " Sale\n    Assets:Cash    " + std::to_string(i % 900 + 1) + ".00\n    Income:Sales\n\n";
+    const std::string journal = sales_journal(100000);
     dir.write("J.journal", journal);
     for (const int delay_ms : {0, 50, 100, 200, 400}) {
         SCOPED_TRACE(std::to_string(delay_ms) + " ms after the first temporary file");

@@ -47,24 +47,24 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Sets QUORVEL_PRINTER for one test and puts the old value back.
+// Sets one of the printer's environment variables (QUORVEL_PRINTER by
+// default) for a while, null for unset, and puts the old value back.
 class PrinterVariable {
 public:
-    explicit PrinterVariable(const char* value) {
-        if (const char* old = std::getenv("QUORVEL_PRINTER")) old_ = old;
-        if (value != nullptr)
-            setenv("QUORVEL_PRINTER", value, 1);
-        else
-            unsetenv("QUORVEL_PRINTER");
+    explicit PrinterVariable(const char* value, const char* name = "QUORVEL_PRINTER") : name_(name) {
+        if (const char* old = std::getenv(name_)) old_ = old;
+        set(value);
     }
-    ~PrinterVariable() {
-        if (old_)
-            setenv("QUORVEL_PRINTER", old_->c_str(), 1);
+    ~PrinterVariable() { set(old_ ? old_->c_str() : nullptr); }
+    void set(const char* value) const {
+        if (value != nullptr)
+            setenv(name_, value, 1);
         else
-            unsetenv("QUORVEL_PRINTER");
+            unsetenv(name_);
     }
 
 private:
+    const char* name_;
     std::optional<std::string> old_;
 };
 
@@ -91,19 +91,14 @@ TEST(PrinterPatience, FromTheEnvironment) {
                  {"0.25", milliseconds(250)}, {"0", milliseconds(0)}, {"-1", defaults.limit},
                  {"2 min", defaults.limit}, {"1e3", defaults.limit}, {"inf", defaults.limit},
                  {"90000", defaults.limit}};
-    const char* old_limit = std::getenv("QUORVEL_PRINTER_TIMEOUT");
-    const std::string saved = old_limit != nullptr ? old_limit : "";
+    const PrinterVariable notice("1.5", "QUORVEL_PRINTER_NOTICE");
+    const PrinterVariable limit(nullptr, "QUORVEL_PRINTER_TIMEOUT");
     for (const auto& c : cases) {
-        if (c.value != nullptr) setenv("QUORVEL_PRINTER_TIMEOUT", c.value, 1);
-        else unsetenv("QUORVEL_PRINTER_TIMEOUT");
-        setenv("QUORVEL_PRINTER_NOTICE", "1.5", 1);
+        limit.set(c.value);
         const platform::PrinterPatience patience = platform::printer_patience();
         EXPECT_EQ(patience.limit, c.expected) << (c.value ? c.value : "unset");
         EXPECT_EQ(patience.notice, milliseconds(1500));
     }
-    unsetenv("QUORVEL_PRINTER_NOTICE");
-    if (old_limit != nullptr) setenv("QUORVEL_PRINTER_TIMEOUT", saved.c_str(), 1);
-    else unsetenv("QUORVEL_PRINTER_TIMEOUT");
     EXPECT_EQ(platform::seconds_text(milliseconds(120000)), "120 seconds");
     EXPECT_EQ(platform::seconds_text(milliseconds(1000)), "1 second");
     EXPECT_EQ(platform::seconds_text(milliseconds(250)), "0.25 seconds");
@@ -356,8 +351,13 @@ TEST(FilePrinter, AFifoSpoolerGetsEachPrintoutWhole) {
     FilePrinter printer("SPOOL", FilePrinter::Mode::append, {milliseconds(2000), milliseconds(10000)});
     const std::string big = printout_of(300000);
     printer.begin_printout("", 558);
-    printer.send("\x12HEADING\r\n", 552);
-    std::this_thread::sleep_for(milliseconds(50));  // the spooler has read the first send meanwhile
+    const std::string heading = "\x12HEADING\r\n";
+    printer.send(heading, 552);
+    // The spooler reads the first send before the next comes.
+    const auto start = std::chrono::steady_clock::now();
+    while (spooler.reading() < heading.size() && seconds_since(start) < 10)
+        std::this_thread::sleep_for(milliseconds(1));
+    ASSERT_EQ(spooler.reading(), heading.size());
     printer.send(big, 551);
     printer.send("\f\r\n", 554);
     printer.end_printout(559);
