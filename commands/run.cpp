@@ -200,13 +200,11 @@ public:
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) {
                 const int saved = written < 0 ? errno : 0;
-                platform::Failure failure(saved != 0 ? platform::printer_error_from_errno(saved)
-                                                     : platform::error::device_timeout,
-                                          location);
-                failure.system_error = saved;
-                failure.operation = "write";
-                failure.file = "standard output";
-                throw platform::PrinterRefusal(failure, size - bytes.size());
+                const int number =
+                    saved != 0 ? platform::printer_error_from_errno(saved) : platform::error::device_timeout;
+                throw platform::PrinterRefusal(
+                    platform::failure_on_file(number, location, saved, "write", "standard output"),
+                    size - bytes.size());
             }
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }

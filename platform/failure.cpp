@@ -50,14 +50,20 @@ void Failure::move_to(int location) {
 
 void fail(int error_number, int error_location) { throw Failure(error_number, error_location); }
 
-void fail_on_file(int error_number, int error_location, int errno_value, std::string operation, std::string file,
-                  std::string reason) {
+Failure failure_on_file(int error_number, int error_location, int errno_value, std::string operation,
+                        std::string file, std::string reason) {
     Failure failure(error_number, error_location);
     failure.system_error = errno_value;
     failure.operation = std::move(operation);
     failure.file = std::move(file);
     failure.reason = std::move(reason);
-    throw failure;
+    return failure;
+}
+
+void fail_on_file(int error_number, int error_location, int errno_value, std::string operation, std::string file,
+                  std::string reason) {
+    throw failure_on_file(error_number, error_location, errno_value, std::move(operation), std::move(file),
+                          std::move(reason));
 }
 
 namespace {

@@ -67,6 +67,10 @@ private:
 // says why, or "not a regular file" for a bad file name).
 [[noreturn]] void fail_on_file(int error_number, int error_location, int errno_value, std::string operation,
                                std::string file, std::string reason = "");
+// The failure that fail_on_file throws, for a caller that throws it in
+// another form or marks it further.
+Failure failure_on_file(int error_number, int error_location, int errno_value, std::string operation,
+                        std::string file, std::string reason = "");
 
 // "cannot open /x/out.prn: No such file or directory; Path not found (error 76
 // in 551)": the file, the system's reason and BASIC's error, for messages on

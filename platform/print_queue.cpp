@@ -364,11 +364,9 @@ void QueuePrinter::abandon_job() noexcept {
 
 void QueuePrinter::fail_job(int number, int location, const std::string& reason) {
     abandon_job();
-    Failure failure(number, location);
-    failure.operation = "print to";
-    failure.file = shown_;
     // The service's sentences end in a full stop; the message goes on after it.
-    failure.reason = reason.ends_with('.') ? reason.substr(0, reason.size() - 1) : reason;
+    Failure failure = failure_on_file(number, location, 0, "print to", shown_,
+                                      reason.ends_with('.') ? reason.substr(0, reason.size() - 1) : reason);
     failure.reason_on_screen = true;
     throw failure;
 }
