@@ -1,9 +1,10 @@
 // quorvel export: the month's ledger files out as a journal.
 #include "commands/export.h"
 
+#include <stdio_ext.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <exception>
 #include <functional>
 #include <ostream>
 #include <streambuf>
@@ -91,21 +92,19 @@ std::optional<std::string> parse_options(int argc, char** argv, ExportOptions& o
     return std::nullopt;
 }
 
-// A stream buffer that hands its bytes on in pieces of 64 KiB; what the
-// receiver throws is kept and thrown again once the stream gives up.
+// A stream buffer that hands its bytes on in pieces of 64 KiB. What the
+// receiver throws comes out of the stream's own call as it was thrown, as
+// the stream's exceptions take badbit.
 class Pieces : public std::streambuf {
 public:
     explicit Pieces(std::function<void(std::string_view)> take) : take_(std::move(take)) {
         buffer_.resize(65536);
         setp(buffer_.data(), buffer_.data() + buffer_.size());
     }
-    void rethrow() {
-        if (error_) std::rethrow_exception(error_);
-    }
 
 protected:
     int overflow(int c) override {
-        if (sync() != 0) return traits_type::eof();
+        sync();
         if (c != traits_type::eof()) {
             *pptr() = static_cast<char>(c);
             pbump(1);
@@ -113,13 +112,7 @@ protected:
         return traits_type::not_eof(c);
     }
     int sync() override {
-        if (error_) return -1;
-        try {
-            take_(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
-        } catch (...) {
-            error_ = std::current_exception();
-            return -1;
-        }
+        take_(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
         setp(buffer_.data(), buffer_.data() + buffer_.size());
         return 0;
     }
@@ -127,7 +120,6 @@ protected:
 private:
     std::function<void(std::string_view)> take_;
     std::string buffer_;
-    std::exception_ptr error_;
 };
 
 int run_export(const ExportOptions& options) {
@@ -158,6 +150,9 @@ int run_export(const ExportOptions& options) {
     // The journal goes out as it is written, a piece at a time.
     const auto standard_output_failed = [] {
         const int error = errno != 0 ? errno : EIO;
+        // Told once: what standard output still holds is dropped.
+        __fpurge(stdout);
+        std::clearerr(stdout);
         platform::fail_on_file(platform::error_from_errno(error), location_export_output, error, "write",
                                "standard output");
     };
@@ -168,14 +163,8 @@ int run_export(const ExportOptions& options) {
     std::ostream journal(&pieces);
     journal.exceptions(std::ios::badbit);
     try {
-        try {
-            books::write_journal(books, *options.month, journal, warnings, journal_names);
-            journal.flush();
-        } catch (const std::ios::failure&) {
-            pieces.rethrow();
-            throw;
-        }
-        pieces.rethrow();
+        books::write_journal(books, *options.month, journal, warnings, journal_names);
+        journal.flush();
         if (!out && std::fflush(stdout) != 0) standard_output_failed();
     } catch (const platform::Failure& failure) {
         // A reader that has gone (export | head) ends the export quietly.

@@ -328,9 +328,14 @@ TEST(OutputAttacks, StandardStreamsThatFailOrAreClosed) {
         case Output::reader_gone:
             EXPECT_EQ(r.err.find("standard output"), std::string::npos) << r.err;
             break;
-        case Output::full:
+        case Output::full: {
             EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+            // Told once, by the command or at its end, not by both.
+            const std::string told = "cannot write standard output";
+            const std::size_t first = r.err.find(told);
+            EXPECT_EQ(r.err.find(told, first + 1), std::string::npos) << r.err;
             break;
+        }
         case Output::closed:
             if (c.status == 0) {
                 EXPECT_NE(dir.read("OUT.PRN").find("THE END"), std::string::npos);
