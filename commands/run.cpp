@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -41,7 +40,6 @@
 namespace commands {
 namespace {
 
-constexpr int location_printout_copy = 801;
 constexpr int location_trace = 802;
 constexpr int location_out_of_memory = 803;
 constexpr int location_input_test = 804;
@@ -424,39 +422,11 @@ std::optional<std::string> outputs_problem(const BatchOptions& options, const st
     return std::nullopt;
 }
 
-// The bytes of the printer file from `offset` on, as a file of their own, for
-// a printout that was appended to earlier ones.
-std::string copy_of_printout(const std::string& path, std::int64_t offset) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(offset);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.eof() && in.fail()) platform::fail(platform::error::device_io_error, location_printout_copy);
-    char name[] = "/tmp/quorvel-printout-XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) platform::fail(platform::error_from_errno(errno), location_printout_copy);
-    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::close(fd);
-    if (!written) {
-        ::unlink(name);
-        platform::fail(platform::error::disk_full, location_printout_copy);
-    }
-    return name;
-}
-
 // Lays out what this run printed: the whole printer file, or only the part
 // after what it held before the run.
 int render_printout(const std::string& printer_path, std::int64_t offset, const std::string& pdf_path) {
     if (file_size(printer_path) < 0) return exit_finished;
-    if (offset <= 0) {
-        render_pdf_file(printer_path, pdf_path);
-        return exit_finished;
-    }
-    const std::string copy = copy_of_printout(printer_path, offset);
-    struct Removal {
-        const std::string& name;
-        ~Removal() { ::unlink(name.c_str()); }
-    } removal{copy};
-    render_pdf_file(copy, pdf_path);
+    render_pdf_file(printer_path, pdf_path, offset);
     return exit_finished;
 }
 
