@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,12 +33,6 @@ bool allowed_in_queue_name(char c) {
 // Pitch bytes alone print nothing, so they make no job.
 bool only_pitch_bytes(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\x0f' || c == '\x12'; });
-}
-
-long long now_ms() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // A descriptor moved out of the way of 0-3, which the helper's are made from.
@@ -143,7 +136,9 @@ std::unique_ptr<PrinterDevice> make_printer(const std::string& destination, File
 
 QueuePrinter::QueuePrinter(const std::string& destination, std::string helper, PrinterPatience patience)
     : problem_(parse_queue_destination(destination, destination_)), shown_(queue_shown_name(destination)),
-      helper_(std::move(helper)), patience_(patience) {
+      helper_(std::move(helper)), patience_(patience),
+      notice_("The print queue " + shown_ + " is not answering; waiting up to " + seconds_text(patience_.limit) +
+              ".") {
     ignore_write_signals();
 }
 
@@ -253,16 +248,19 @@ void QueuePrinter::start_job(int location) {
 // The time limit runs afresh whenever the helper takes some of the bytes: a
 // long printout may take long, a service that takes nothing may not.
 void QueuePrinter::write_job(std::string_view bytes, int location, std::size_t& taken) {
+    PrinterWait wait(patience_, watcher_, notice_);
     while (!bytes.empty()) {
         const ssize_t written = ::write(data_fd_, bytes.data(), bytes.size());
         if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
             taken += static_cast<std::size_t>(written);
+            wait.progress();
             continue;
         }
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
-            if (wait_ready(data_fd_, POLLOUT)) continue;
+            if (wait.pause(data_fd_, POLLOUT)) continue;
+            wait.over();
             fail_job(error::device_timeout, location,
                      "the print service did not answer in " + seconds_text(patience_.limit));
         }
@@ -276,20 +274,26 @@ void QueuePrinter::write_job(std::string_view bytes, int location, std::size_t& 
 std::string QueuePrinter::collect_answer(int location) {
     std::string answer;
     char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(answer_fd_, buffer, sizeof buffer);
-        if (got > 0) {
-            // One line is all there is; more is not read.
-            if (answer.size() < 65536) answer.append(buffer, static_cast<std::size_t>(got));
-            continue;
+    {
+        PrinterWait wait(patience_, watcher_, notice_);
+        for (;;) {
+            const ssize_t got = ::read(answer_fd_, buffer, sizeof buffer);
+            if (got > 0) {
+                // One line is all there is; more is not read.
+                if (answer.size() < 65536) answer.append(buffer, static_cast<std::size_t>(got));
+                wait.progress();
+                continue;
+            }
+            if (got == 0) break;
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            if (saved == EAGAIN && wait.pause(answer_fd_, POLLIN)) continue;
+            wait.over();
+            if (saved == EAGAIN)
+                fail_job(error::device_timeout, location,
+                         "the print service did not answer in " + seconds_text(patience_.limit));
+            break;
         }
-        if (got == 0) break;
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN && wait_ready(answer_fd_, POLLIN)) continue;
-        if (errno == EAGAIN)
-            fail_job(error::device_timeout, location,
-                     "the print service did not answer in " + seconds_text(patience_.limit));
-        break;
     }
     // The answer is complete; the helper ends at once, or is ended.
     int status = 0;
@@ -317,36 +321,6 @@ std::string QueuePrinter::collect_answer(int location) {
     if (ended > 0 && WIFSIGNALED(status)) how += " (signal " + std::to_string(WTERMSIG(status)) + ")";
     else if (ended > 0 && WIFEXITED(status)) how += " (status " + std::to_string(WEXITSTATUS(status)) + ")";
     fail_job(error::device_io_error, location, how);
-}
-
-bool QueuePrinter::wait_ready(int fd, short events) {
-    const long long since = now_ms();
-    const long long notice = patience_.notice.count(), limit = patience_.limit.count();
-    bool told = false;
-    const auto untell = [&] {
-        if (told && watcher_) watcher_("");
-    };
-    for (;;) {
-        const long long waited = now_ms() - since;
-        if (waited >= limit) {
-            untell();
-            return false;
-        }
-        if (!told && waited >= notice) {
-            told = true;
-            if (watcher_)
-                watcher_("The print queue " + shown_ + " is not answering; waiting up to " +
-                         seconds_text(patience_.limit) + ".");
-        }
-        const long long next = told || notice >= limit ? limit : notice;
-        pollfd p{fd, events, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::clamp(next - waited, 1LL, 1000LL)));
-        // A failed poll is left to the read or write that follows to say.
-        if (ready > 0 || (ready < 0 && errno != EINTR)) {
-            untell();
-            return true;
-        }
-    }
 }
 
 void QueuePrinter::abandon_job() noexcept {

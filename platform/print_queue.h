@@ -110,9 +110,6 @@ private:
     void abandon_job() noexcept;
     // The helper's answer once it has ended; throws the failure it names.
     std::string collect_answer(int location);
-    // Waits until the descriptor is ready for `events`, telling the watcher
-    // when the wait is long; false when the limit passes first.
-    bool wait_ready(int fd, short events);
     [[noreturn]] void fail_job(int number, int location, const std::string& reason);
 
     QueueDestination destination_;
@@ -120,6 +117,7 @@ private:
     std::string shown_;                   // its name in messages
     std::string helper_;
     PrinterPatience patience_;
+    std::string notice_;  // told to the watcher when the service keeps the work waiting
     StallWatcher watcher_;
     std::string title_;
     bool in_printout_ = false;

@@ -120,68 +120,53 @@ int printer_error_from_errno(int errno_value) {
     }
 }
 
-// One wait of the printer: since when it has taken nothing, and whether the
-// watcher has been told that it is not responding. A printer that takes every
-// byte at once never reads the clock.
-class FilePrinter::Wait {
-public:
-    using Clock = std::chrono::steady_clock;
-    explicit Wait(const FilePrinter& printer) : printer_(printer) {}
-
-    // The printer took bytes: a wait begins afresh at the next refusal, and a stall is over.
-    void progress() {
-        waiting_ = false;
-        ready_before_ = false;
+PrinterWait::~PrinterWait() {
+    try {
         over();
+    } catch (...) {  // a notice that cannot be taken away leaves the wait as over all the same
     }
+}
 
-    // The wait ends; a watcher told of a stall hears that it is over.
-    void over() {
-        if (!told_) return;
-        told_ = false;
-        if (printer_.watcher_) printer_.watcher_("");
+void PrinterWait::progress() {
+    waiting_ = false;
+    ready_before_ = false;
+    over();
+}
+
+void PrinterWait::over() {
+    if (!told_) return;
+    told_ = false;
+    if (watcher_) watcher_("");
+}
+
+bool PrinterWait::pause(int fd, short events) {
+    if (!waiting_) {
+        waiting_ = true;
+        since_ = Clock::now();
     }
-
-    // Waits a moment for `fd` to take bytes, or, with -1, before an opening
-    // is tried again. False once the printer has taken nothing for the limit.
-    bool pause(int fd) {
-        const PrinterPatience& patience = printer_.patience_;
-        if (!waiting_) {
-            waiting_ = true;
-            since_ = Clock::now();
-        }
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since_);
-        if (waited >= patience.limit) return false;
-        if (!told_ && waited >= patience.notice) {
-            told_ = true;
-            if (printer_.watcher_)
-                printer_.watcher_("The printer is not responding; waiting up to " + seconds_text(patience.limit) +
-                                  ": " + printer_.path_);
-        }
-        const auto next = told_ || patience.notice >= patience.limit ? patience.limit : patience.notice;
-        const auto slice = std::clamp(next - waited, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
-        if (fd < 0 || ready_before_) {
-            // A device whose poll says ready while its writes still refuse
-            // (one that has no poll of its own) is tried again a little later.
-            ready_before_ = false;
-            std::this_thread::sleep_for(std::min(slice, std::chrono::milliseconds(fd < 0 ? 50 : 10)));
-            return true;
-        }
-        pollfd wanted{fd, POLLOUT, 0};
-        ready_before_ = ::poll(&wanted, 1, static_cast<int>(slice.count())) > 0;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since_);
+    if (waited >= patience_.limit) return false;
+    if (!told_ && waited >= patience_.notice) {
+        told_ = true;
+        if (watcher_) watcher_(notice_);
+    }
+    const auto next = told_ || patience_.notice >= patience_.limit ? patience_.limit : patience_.notice;
+    const auto slice = std::clamp(next - waited, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
+    if (fd < 0 || ready_before_) {
+        // A device whose poll says ready while its writes still refuse
+        // (one that has no poll of its own) is tried again a little later.
+        ready_before_ = false;
+        std::this_thread::sleep_for(std::min(slice, std::chrono::milliseconds(fd < 0 ? 50 : 10)));
         return true;
     }
-
-private:
-    const FilePrinter& printer_;
-    bool waiting_ = false;
-    Clock::time_point since_;
-    bool told_ = false;
-    bool ready_before_ = false;
-};
+    pollfd wanted{fd, events, 0};
+    ready_before_ = ::poll(&wanted, 1, static_cast<int>(slice.count())) > 0;
+    return true;
+}
 
 FilePrinter::FilePrinter(std::string path, Mode mode, PrinterPatience patience)
-    : path_(std::move(path)), mode_(mode), patience_(patience) {
+    : path_(std::move(path)), mode_(mode), patience_(patience),
+      notice_("The printer is not responding; waiting up to " + seconds_text(patience_.limit) + ": " + path_) {
     ignore_write_signals();
 }
 
@@ -194,13 +179,14 @@ void FilePrinter::begin_printout(std::string_view, int location) {
 
 void FilePrinter::open_destination(int location) {
     const bool empty = mode_ == Mode::truncate && !opened_before_;
-    Wait wait(*this);
     int fd;
-    try {
+    int saved = 0;
+    {
+        PrinterWait wait(patience_, watcher_, notice_);
         // A FIFO or device with no reader yet refuses with ENXIO: a printer
         // that is not ready, waited for as one that is switched off.
         while ((fd = open_output(path_, empty, protected_, location)) < 0 && errno == ENXIO) {
-            if (wait.pause(-1)) continue;
+            if (wait.pause(-1, POLLOUT)) continue;
             wait.over();
             struct stat st {};
             const bool fifo = ::stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
@@ -208,13 +194,9 @@ void FilePrinter::open_destination(int location) {
                          (fifo ? "nothing read it for " : "the device was not ready for ") +
                              seconds_text(patience_.limit));
         }
-    } catch (...) {
-        wait.over();
-        throw;
+        saved = errno;
     }
-    wait.over();
     if (fd < 0) {
-        const int saved = errno;
         fail_on_file(printer_error_from_errno(saved), location, saved, "open", path_);
     }
     // Every send goes to the end, whoever else writes the file; a stream that
@@ -233,7 +215,7 @@ void FilePrinter::close_destination() {
 void FilePrinter::send(std::string_view bytes, int location) {
     if (fd_ < 0) open_destination(location);
     const std::size_t size = bytes.size();
-    Wait wait(*this);
+    PrinterWait wait(patience_, watcher_, notice_);
     try {
         while (!bytes.empty()) {
             const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
@@ -244,7 +226,7 @@ void FilePrinter::send(std::string_view bytes, int location) {
             }
             const int saved = written < 0 ? errno : 0;
             if (saved == EINTR) continue;
-            if ((saved == EAGAIN || saved == EWOULDBLOCK) && wait.pause(fd_)) continue;
+            if ((saved == EAGAIN || saved == EWOULDBLOCK) && wait.pause(fd_, POLLOUT)) continue;
             wait.over();
             close_destination();
             if (saved == EAGAIN || saved == EWOULDBLOCK)
@@ -257,7 +239,6 @@ void FilePrinter::send(std::string_view bytes, int location) {
     } catch (const Failure& failure) {
         throw PrinterRefusal(failure, size - bytes.size());
     }
-    wait.over();
 }
 
 }  // namespace platform

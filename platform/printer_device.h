@@ -99,6 +99,41 @@ PrinterPatience printer_patience();
 // "120 seconds", "0.5 seconds", "1 second": a time for messages.
 std::string seconds_text(std::chrono::milliseconds time);
 
+// One wait of a printer that takes nothing: since when it has taken nothing,
+// and whether the watcher has been told that it is not responding. A printer
+// that takes every byte at once never reads the clock. A watcher told of a
+// stall hears that it is over (an empty notice) when the printer takes bytes
+// again or the wait ends.
+class PrinterWait {
+public:
+    // NOTICE is what the watcher is told once the printer has taken nothing
+    // for the patience's notice time; all three outlive the wait.
+    PrinterWait(const PrinterPatience& patience, const StallWatcher& watcher, const std::string& notice)
+        : patience_(patience), watcher_(watcher), notice_(notice) {}
+    ~PrinterWait();
+    PrinterWait(const PrinterWait&) = delete;
+    PrinterWait& operator=(const PrinterWait&) = delete;
+
+    // The printer took bytes: a wait begins afresh at the next refusal, and a stall is over.
+    void progress();
+    // The wait ends; a watcher told of a stall hears that it is over.
+    void over();
+    // Waits a moment for `fd` to be ready for `events` (POLLOUT to take
+    // bytes, POLLIN to answer), or, with -1, before an opening is tried
+    // again. False once the printer has taken nothing for the limit.
+    bool pause(int fd, short events);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const PrinterPatience& patience_;
+    const StallWatcher& watcher_;
+    const std::string& notice_;
+    bool waiting_ = false;
+    Clock::time_point since_;
+    bool told_ = false;
+    bool ready_before_ = false;
+};
+
 // Opens an output destination for writing without blocking (a pipe no one
 // reads fails at once with ENXIO; writes then block as usual), creating a
 // missing file and, when `empty`, emptying a regular file. Returns -1 with errno
@@ -142,13 +177,13 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    class Wait;
     void open_destination(int location);
     void close_destination();
 
     std::string path_;
     Mode mode_;
     PrinterPatience patience_;
+    std::string notice_;  // told to the watcher when the printer stalls
     StallWatcher watcher_;
     ProtectedFiles protected_;
     int fd_ = -1;
