@@ -191,7 +191,6 @@ void MonthBuilder::split(const Spooled& t, Posted& posted) const {
         if (n == 0)
             throw Refusal(file, p.line, "the account '" + names_.at(p.name) +
                                             "' is declared number: none (no record in the books): only postings before the month may use it");
-        if (!is_balance_letter(posted.letter[static_cast<std::size_t>(n)])) ++posted.odd_postings[n];
         return n;
     };
     const auto post = [&](int debit, int credit, Cents cents, int line) {
@@ -217,8 +216,10 @@ void MonthBuilder::split(const Spooled& t, Posted& posted) const {
         posted.records(r);
     };
     std::deque<Side> debits, credits;
+    // Every posting is looked up (and counted) here, the unbalanced ones too.
     for (const SpooledPosting& p : t.postings) {
         const int n = number_of(p);
+        if (!p.number && !is_balance_letter(posted.letter[static_cast<std::size_t>(n)])) ++posted.odd_postings[n];
         if (p.cents == 0 || p.unbalanced) continue;
         if (p.cents > 0) debits.push_back({n, p.cents});
         else credits.push_back({n, -p.cents});
