@@ -76,11 +76,7 @@ void NamedAccounts::add(const Transaction& t) {
 NamedAccounts named_accounts(const Journal& journal) {
     NamedAccounts named;
     for (const AccountDeclaration& d : journal.accounts) named.add(d);
-    for (const Transaction& t : journal.transactions) {
-        Transaction with_file = t;
-        if (with_file.file.empty()) with_file.file = journal.file_name;
-        named.add(with_file);
-    }
+    for (const Transaction& t : journal.transactions) named.add(t);
     return named;
 }
 

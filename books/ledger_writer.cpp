@@ -298,15 +298,7 @@ std::vector<engine::AccountRecord> MonthBuilder::finish(const Chart& chart, cons
 
 MonthBooks make_month_books(const Journal& journal, const Chart& chart, ImportPeriod period) {
     MonthBuilder builder(period);
-    for (const Transaction& t : journal.transactions) {
-        if (t.file.empty()) {
-            Transaction with_file = t;
-            with_file.file = journal.file_name;
-            builder.transaction(with_file);
-        } else {
-            builder.transaction(t);
-        }
-    }
+    for (const Transaction& t : journal.transactions) builder.transaction(t);
     MonthBooks books;
     std::vector<std::string> notes;
     books.accounts = builder.finish(chart, [&](const engine::TransactionRecord& r) { books.transactions.push_back(r); }, notes);
