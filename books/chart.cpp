@@ -185,12 +185,10 @@ Chart make_chart(std::vector<ChartAccount> known, const NamedAccounts& named, co
         entry.account = a.account;
         const AccountDeclaration* d = named.declaration_of(a.account);
         const bool given = d != nullptr && d->name;
-        entry.name = cp437_spelling(given ? *d->name : std::string(last_part_of(a.account)), replaced);
-        if (!given) entry.name = capitals(entry.name);
-        while (!entry.name.empty() && entry.name.back() == ' ') entry.name.pop_back();
-        if (entry.name.size() > account_name_width) {
-            entry.name.resize(account_name_width);
-            while (!entry.name.empty() && entry.name.back() == ' ') entry.name.pop_back();
+        bool cut = false;
+        entry.name = given ? account_file_name(cp437_spelling(*d->name, replaced), cut)
+                           : imported_account_name(a.account, replaced, cut);
+        if (cut) {
             notes.push_back(a.file + ":" + std::to_string(a.line) + ": the name of '" + a.account +
                             "' is cut to 25 characters: " + values::cp437_to_utf8(entry.name));
         }

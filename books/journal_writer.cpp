@@ -24,14 +24,11 @@ std::string trailing_trimmed(std::string text) {
     return text;
 }
 
-// The printed name that import makes of a journal name: its last part, in
-// capitals, cut to 25.
+// The printed name that import makes of a journal name.
 std::string name_import_gives(const std::string& journal_name) {
     int replaced = 0;
-    std::string name = capitals(cp437_spelling(last_part_of(journal_name), replaced));
-    name = trailing_trimmed(name);
-    if (name.size() > account_name_width) name = trailing_trimmed(name.substr(0, account_name_width));
-    return name;
+    bool cut = false;
+    return imported_account_name(journal_name, replaced, cut);
 }
 
 std::string trimmed(std::string text) {
