@@ -98,7 +98,7 @@ public:
     // One file's lines; `next` gives them one by one.
     void read_file(const std::string& name, std::pair<std::uint64_t, std::uint64_t> identity,
                    const std::function<bool(std::string_view&)>& next) {
-        if (!open_files_.insert(identity).second) refuse("includes itself again (a cycle of includes)");
+        open_files_.insert(identity);  // read_include refuses a file that is open already
         files_.push_back({name, folder_of(name), 0});
         std::string_view line;
         bool first = true;

@@ -190,6 +190,17 @@ TEST(JournalReader, ReadsWhatBothToolsReadAlike) {
     } catch (const Refusal& r) {
         EXPECT_EQ(std::string(r.what()), "2026/loop2.journal:1: include 'loop.journal': 2026/loop.journal comes round again, a cycle of includes");
     }
+    // The file read from disk is open from its first line: including itself is a cycle too.
+    dir.write("self.journal", "2026-01-01 x\n    Assets:Cash  $1\n    Income:Sales\ninclude self.journal\n");
+    try {
+        Journal sink;
+        std::vector<std::string> notes;
+        std::string commodity;
+        read_journal_file("self.journal", sink, notes, commodity);
+        ADD_FAILURE() << "taken";
+    } catch (const Refusal& r) {
+        EXPECT_EQ(std::string(r.what()), "self.journal:4: include 'self.journal': self.journal comes round again, a cycle of includes");
+    }
     // A link below the folder that leads out of it is refused as a path that leaves it.
     std::filesystem::create_symlink("/etc", "2026/out");
     try {
