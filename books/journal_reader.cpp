@@ -310,30 +310,36 @@ private:
         return result;
     }
 
+    // A date of month and day only ("03/09", "3-9"), in `year`.
+    static std::optional<Date> date_in_year(int year, std::string_view month_day) {
+        const char separator = month_day.find('/') != std::string_view::npos ? '/' : '-';
+        return parse_journal_date(std::to_string(year) + separator + std::string(month_day));
+    }
+
     std::optional<Date> journal_date(std::string_view text) {
         if (const std::optional<Date> date = parse_journal_date(text)) return date;
         // Month and day only: the year of the last Y directive.
-        const char separator = text.find('/') != std::string_view::npos ? '/' : '-';
         if (std::count(text.begin(), text.end(), '/') + std::count(text.begin(), text.end(), '-') != 1) return std::nullopt;
         if (!year_) refuse("the date " + quoted(text) + " has no year, and no Y directive before it gives one");
-        return parse_journal_date(std::to_string(*year_) + separator + std::string(text));
+        return date_in_year(*year_, text);
     }
 
     void read_transaction_header(std::string_view line) {
         std::size_t n = 0;
         while (n < line.size() && !is_blank(line[n]) && line[n] != ';') ++n;
         std::string_view date_text = line.substr(0, n);
+        std::optional<std::string_view> effective;
         if (const std::size_t equals = date_text.find('='); equals != std::string_view::npos) {
-            const std::string_view effective = date_text.substr(equals + 1);
+            effective = date_text.substr(equals + 1);
             date_text = date_text.substr(0, equals);
-            const std::optional<Date> primary = journal_date(date_text);
-            if (primary && !parse_journal_date(effective) &&
-                !parse_journal_date(std::to_string(primary->year) + (effective.find('/') != std::string_view::npos ? "/" : "-") +
-                                    std::string(effective)))
-                refuse("not an effective date: " + quoted(effective));
-            count(PassedOver::effective_date);
         }
         const std::optional<Date> date = journal_date(date_text);
+        if (effective) {
+            // Without its year, the effective date takes the first date's.
+            if (date && !parse_journal_date(*effective) && !date_in_year(date->year, *effective))
+                refuse("not an effective date: " + quoted(*effective));
+            count(PassedOver::effective_date);
+        }
         if (!date) refuse("not a date: " + quoted(date_text) + " (YYYY-MM-DD or YYYY/MM/DD)");
         std::string_view rest = trim(line.substr(n));
         if (!rest.empty() && (rest.front() == '*' || rest.front() == '!')) rest = trim(rest.substr(1));

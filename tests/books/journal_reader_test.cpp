@@ -100,6 +100,10 @@ TEST(JournalReader, RefusesWithTheLine) {
         {"Y 26\n", 1, "Y takes a four-digit year"},
         {"decimal-mark ;\n", 1, "decimal-mark takes . or ,"},
         {"2026-01-01=2026-13-05 x\n    Assets:Cash  $1\n    Income:Sales\n", 1, "not an effective date: '2026-13-05'"},
+        {"2024-01-01=02/29 x\n    Assets:Cash  $1\n    Income:Sales\n2026-01-01=02-29 y\n", 4, "not an effective date: '02-29'"},
+        {"2026-01-01=13/05 x\n", 1, "not an effective date: '13/05'"},
+        {"2026-02-30=03-01 x\n", 1, "not a date: '2026-02-30'"},
+        {"03/01=03/05 x\n", 1, "the date '03/01' has no year"},
         {"2026-02-30 x\n", 1, "not a date: '2026-02-30'"},
         {"01/05 x\n", 1, "the date '01/05' has no year"},
         {"2026/01-05 x\n", 1, "not a date: '2026/01-05'"},
@@ -178,6 +182,9 @@ TEST(JournalReader, ReadsWhatBothToolsReadAlike) {
                            "main.journal: passed over 1 payee declarations", "main.journal: passed over 1 tag declarations",
                            "main.journal: passed over 1 periodic transactions (~), which neither ledger-cli nor hledger counts in a balance",
                            "main.journal: passed over 1 effective dates (=DATE), where both tools take the first date"}));
+    // An effective date without its year takes the first date's; the first date is the one read.
+    const Journal effective = read_journal("2026-12-31=1/2 x\n    Assets:Cash  $1\n    Income:Sales\n", "e.journal");
+    EXPECT_EQ(effective.transactions.at(0).date, (Date{2026, 12, 31}));
     // A decimal comma; an include that comes round again.
     const Journal comma = read_journal("decimal-mark ,\n2026-01-01 x\n    Assets:Cash  $1.234,50\n    Income:Sales\n", "c.journal");
     EXPECT_EQ(comma.transactions[0].postings[0].cents, 123450);
