@@ -263,16 +263,14 @@ private:
         const std::string_view from = trim(rest.substr(0, equals)), to = trim(rest.substr(equals + 1));
         if (!from.empty() && from.front() == '/')
             refuse("regular-expression aliases (alias /.../) are read by hledger only");
-        bool unused = false;
-        const std::string old_name = account_name(from, unused, false);
-        const std::string new_name = account_name(to, unused, false);
+        const std::string old_name = account_name(from);
+        const std::string new_name = account_name(to);
         aliases_.push_back({old_name, new_name});
     }
 
     void read_apply_account(std::string_view rest) {
         state_directive_allowed("apply account");
-        bool unused = false;
-        apply_account_.push_back(account_name(rest, unused, false));
+        apply_account_.push_back(account_name(rest));
     }
 
     void end_apply_account() {
@@ -363,18 +361,16 @@ private:
         if (!latest_date_ || *date > *latest_date_) latest_date_ = *date;
     }
 
-    // Checks an account name; gives it without the brackets of a virtual
-    // posting, whose kind goes to `virtual_kind` ('(' or '[', or 0).
-    std::string account_name(std::string_view name, bool& unbalanced, bool posting, char* virtual_kind = nullptr) {
-        unbalanced = false;
-        if (virtual_kind != nullptr) *virtual_kind = 0;
-        if (posting && name.size() >= 2 && name.front() == '(' && name.back() == ')') {
-            unbalanced = true;
-            if (virtual_kind != nullptr) *virtual_kind = '(';
-            name = name.substr(1, name.size() - 2);
-        } else if (posting && name.size() >= 2 && name.front() == '[' && name.back() == ']') {
-            if (virtual_kind != nullptr) *virtual_kind = '[';
-            name = name.substr(1, name.size() - 2);
+    // Checks an account name. A posting's (given `virtual_kind`) may be
+    // virtual: it comes without its brackets, their kind to `virtual_kind`
+    // ('(' or '[', or 0).
+    std::string account_name(std::string_view name, char* virtual_kind = nullptr) {
+        if (virtual_kind != nullptr) {
+            *virtual_kind = 0;
+            if (name.size() >= 2 && ((name.front() == '(' && name.back() == ')') || (name.front() == '[' && name.back() == ']'))) {
+                *virtual_kind = name.front();
+                name = name.substr(1, name.size() - 2);
+            }
         }
         if (name.find(';') != std::string_view::npos)
             refuse("a ';' in the account name " + quoted(name) + " (two spaces go before a comment)");
@@ -406,7 +402,8 @@ private:
         if (lone_tab) refuse(lone_tab_problem);
         Posting posting;
         char virtual_kind = 0;
-        posting.account = resolved(account_name(body.substr(0, end), posting.unbalanced, true, &virtual_kind));
+        posting.account = resolved(account_name(body.substr(0, end), &virtual_kind));
+        posting.unbalanced = virtual_kind == '(';
         posting.line = file().line;
         std::string_view rest = body.substr(end);
         const std::size_t comment = rest.find(';');
@@ -529,9 +526,8 @@ private:
         bool lone_tab = false;
         const std::size_t end = account_end(rest, lone_tab);
         if (lone_tab) refuse(lone_tab_problem);
-        bool unbalanced = false;
         AccountDeclaration declaration;
-        declaration.account = account_name(rest.substr(0, end), unbalanced, false);
+        declaration.account = account_name(rest.substr(0, end));
         std::string prefixed = declaration.account;
         for (auto it = apply_account_.rbegin(); it != apply_account_.rend(); ++it) prefixed = *it + ":" + prefixed;
         for (const auto& alias : aliases_)
