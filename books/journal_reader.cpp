@@ -284,12 +284,18 @@ private:
         return name == from || (name.size() > from.size() && name.starts_with(from) && name[from.size()] == ':');
     }
 
+    // The name under the apply accounts of the moment, the innermost nearest.
+    std::string with_apply_account(const std::string& name) const {
+        std::string prefixed = name;
+        for (auto it = apply_account_.rbegin(); it != apply_account_.rend(); ++it) prefixed = *it + ":" + prefixed;
+        return prefixed;
+    }
+
     // The account that a posting or directive names, with the aliases and the
     // apply account of the moment, as both tools apply them; where they would
     // apply them differently, refused.
     std::string resolved(const std::string& written) {
-        std::string prefixed = written;
-        for (auto it = apply_account_.rbegin(); it != apply_account_.rend(); ++it) prefixed = *it + ":" + prefixed;
+        const std::string prefixed = with_apply_account(written);
         const std::pair<std::string, std::string>* match = nullptr;
         for (const auto& alias : aliases_) {
             if (!alias_matches(written, alias.first) && !alias_matches(prefixed, alias.first)) continue;
@@ -528,8 +534,7 @@ private:
         if (lone_tab) refuse(lone_tab_problem);
         AccountDeclaration declaration;
         declaration.account = account_name(rest.substr(0, end));
-        std::string prefixed = declaration.account;
-        for (auto it = apply_account_.rbegin(); it != apply_account_.rend(); ++it) prefixed = *it + ":" + prefixed;
+        const std::string prefixed = with_apply_account(declaration.account);
         for (const auto& alias : aliases_)
             if (alias_matches(prefixed, alias.first))
                 refuse("an account directive for an aliased name: ledger-cli and hledger apply the alias to it differently");

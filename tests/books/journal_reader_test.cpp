@@ -218,4 +218,31 @@ TEST(JournalReader, ReadsWhatBothToolsReadAlike) {
     }
 }
 
+// apply account puts its name before the accounts of postings and account
+// directives alike; nested, the outer one comes first, and each end takes
+// the innermost away.
+TEST(JournalReader, ApplyAccountNests) {
+    const Journal j = read_journal(
+        "apply account Biz\napply account Shop\naccount Till  ; number: 4\n"
+        "2026-01-02 x\n    Till  $3\n    Sales\n"
+        "end apply account\naccount Bank\n"
+        "2026-01-03 y\n    Bank  $1\n    (Memo)  $2\n    Shop:Till\n"
+        "end apply account\n2026-01-04 z\n    Assets:Cash  $1\n    Income:Sales\n",
+        "a.journal");
+    ASSERT_EQ(j.accounts.size(), 2u);
+    EXPECT_EQ(j.accounts[0].account, "Biz:Shop:Till");
+    EXPECT_EQ(j.accounts[0].number, 4);
+    EXPECT_EQ(j.accounts[1].account, "Biz:Bank");
+    const std::vector<std::vector<std::string>> expected = {
+        {"Biz:Shop:Till", "Biz:Shop:Sales"}, {"Biz:Bank", "Biz:Memo", "Biz:Shop:Till"}, {"Assets:Cash", "Income:Sales"}};
+    ASSERT_EQ(j.transactions.size(), expected.size());
+    for (std::size_t t = 0; t < expected.size(); ++t) {
+        std::vector<std::string> accounts;
+        for (const Posting& p : j.transactions[t].postings) accounts.push_back(p.account);
+        EXPECT_EQ(accounts, expected[t]) << "transaction " << t;
+    }
+    EXPECT_TRUE(j.transactions[1].postings[1].unbalanced);
+    EXPECT_FALSE(j.transactions[1].postings[0].unbalanced);
+}
+
 }  // namespace
