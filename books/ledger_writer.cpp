@@ -258,10 +258,11 @@ std::vector<engine::AccountRecord> MonthBuilder::finish(const Chart& chart, cons
     const std::vector<char> letter = type_letters(chart);
     const std::vector<Cents> stored = opening_balances(chart, letter, notes);
     Posted posted{chart, letter, records, {}, std::vector<Cents>(letter.size(), 0), {}};
+    // An account declared "number: none" has no number in the chart, so it stays 0 here.
     posted.number_of_name.assign(names_.size(), 0);
     for (std::size_t id = 0; id < names_.size(); ++id) {
         const auto it = chart.number_of.find(names_[id]);
-        if (it != chart.number_of.end() && chart.outside_books.count(names_[id]) == 0) posted.number_of_name[id] = it->second;
+        if (it != chart.number_of.end()) posted.number_of_name[id] = it->second;
     }
     Spooled t;
     for (int d = 1; d <= 31; ++d) {

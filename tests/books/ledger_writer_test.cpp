@@ -80,6 +80,29 @@ TEST(LedgerWriter, GapsAreBlankRecords) {
                   "CASH                     A          ");
 }
 
+// An account declared "number: none" has no record: its postings before the
+// month are passed over and one in the month is refused; where the accounts
+// file gives it a number, it is an account like any other.
+TEST(LedgerWriter, AnAccountWithoutARecord) {
+    const std::string declared = "account Equity:Opening Difference  ; number: none\n";
+    const std::string before = "2026-01-31 Opening\n    Assets:Cash  $10.00\n    Equity:Opening Difference\n";
+    const std::string in_month = "2026-02-03 x\n    Assets:Cash  $1.00\n    Equity:Opening Difference\n";
+    const Made outside = make(declared + before, {{2026, 2}, 1});
+    EXPECT_EQ(outside.chart.number_of.count("Equity:Opening Difference"), 0u);
+    EXPECT_EQ(account_file_bytes(outside.books), "CASH                     A     10.00");
+    try {
+        make(declared + before + in_month, {{2026, 2}, 1});
+        ADD_FAILURE() << "taken";
+    } catch (const Refusal& r) {
+        EXPECT_EQ(r.line(), 7) << r.what();
+        EXPECT_NE(r.problem().find("'Equity:Opening Difference' is declared number: none"), std::string::npos) << r.what();
+    }
+    const Made numbered = make(declared + before + in_month, {{2026, 2}, 1}, {{2, 'C', "DIFFERENCE", "Equity:Opening Difference", 2}});
+    EXPECT_EQ(account_file_bytes(numbered.books),
+              std::string(36, ' ') + "DIFFERENCE               C     10.00" + "CASH                     A     10.00");
+    EXPECT_EQ(transaction_file_bytes(numbered.books), "02-03-26    3    2      1.00x                        ");
+}
+
 // The notes of a month's books made the way import makes them: the journal
 // through a MonthBuilder, the chart from what it named.
 std::vector<std::string> month_notes(const std::string& text, ImportPeriod period, std::vector<ChartAccount> known) {
