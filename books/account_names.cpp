@@ -118,4 +118,21 @@ std::string capitals(std::string_view cp437) {
     return out;
 }
 
+std::string account_file_name(std::string cp437, bool& cut) {
+    const auto trim_trailing = [&cp437] {
+        while (!cp437.empty() && cp437.back() == ' ') cp437.pop_back();
+    };
+    trim_trailing();
+    cut = cp437.size() > account_name_width;
+    if (cut) {
+        cp437.resize(account_name_width);
+        trim_trailing();
+    }
+    return cp437;
+}
+
+std::string imported_account_name(std::string_view account, int& replaced, bool& cut) {
+    return account_file_name(capitals(cp437_spelling(last_part_of(account), replaced)), cut);
+}
+
 }  // namespace books

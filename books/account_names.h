@@ -47,4 +47,15 @@ std::string cp437_spelling(std::string_view utf8, int& replaced, std::size_t lim
 // the other letters stay as they are.
 std::string capitals(std::string_view cp437);
 
+// A printed name as the account file holds it: code page 437 without trailing
+// spaces, cut to 25 characters and its trailing spaces trimmed again; `cut`
+// says whether anything was cut off.
+std::string account_file_name(std::string cp437, bool& cut);
+
+// The printed name that import gives an account of the journal that no
+// "name:" tag names: the last part of its journal name in code page 437 (see
+// cp437_spelling) and in capitals, as the account file holds it. Export
+// writes a "name:" tag for every printed name that this does not give back.
+std::string imported_account_name(std::string_view account, int& replaced, bool& cut);
+
 }  // namespace books

@@ -60,6 +60,11 @@ void NamedAccounts::add(const AccountDeclaration& d) {
     merged.outside_books = merged.outside_books || d.outside_books;
 }
 
+const AccountDeclaration* NamedAccounts::declaration_of(const std::string& account) const {
+    const auto it = declared_.find(account);
+    return it == declared_.end() ? nullptr : &declarations[it->second];
+}
+
 void NamedAccounts::add(const Transaction& t) {
     for (const Posting& p : t.postings) {
         if (p.account_number) {
@@ -76,11 +81,7 @@ void NamedAccounts::add(const Transaction& t) {
 NamedAccounts named_accounts(const Journal& journal) {
     NamedAccounts named;
     for (const AccountDeclaration& d : journal.accounts) named.add(d);
-    for (const Transaction& t : journal.transactions) {
-        Transaction with_file = t;
-        if (with_file.file.empty()) with_file.file = journal.file_name;
-        named.add(with_file);
-    }
+    for (const Transaction& t : journal.transactions) named.add(t);
     return named;
 }
 
@@ -98,11 +99,8 @@ Chart make_chart(std::vector<ChartAccount> known, const NamedAccounts& named, co
         used.insert(a.number);
         if (!a.account.empty()) chart.number_of[a.account] = a.number;
     }
-    std::map<std::string, const AccountDeclaration*> declared;
-    for (const AccountDeclaration& d : named.declarations) {
-        declared[d.account] = &d;
+    for (const AccountDeclaration& d : named.declarations)
         if (d.outside_books && chart.number_of.count(d.account) == 0) chart.outside_books.insert(d.account);
-    }
     // The journal's accounts that the accounts file does not know, in the order it names them.
     std::vector<NewAccount> fresh;
     std::map<std::string, std::size_t> fresh_index;
@@ -131,8 +129,8 @@ Chart make_chart(std::vector<ChartAccount> known, const NamedAccounts& named, co
     for (NewAccount& a : fresh) {
         // hledger's type: on the account or the nearest account above it.
         for (std::string_view up = a.account; !a.type_letter && !up.empty();) {
-            const auto it = declared.find(std::string(up));
-            if (it != declared.end() && it->second->hledger_type) a.type_letter = it->second->hledger_type;
+            const AccountDeclaration* d = named.declaration_of(std::string(up));
+            if (d != nullptr && d->hledger_type) a.type_letter = d->hledger_type;
             const std::size_t colon = up.rfind(':');
             up = colon == std::string_view::npos ? std::string_view() : up.substr(0, colon);
         }
@@ -185,14 +183,12 @@ Chart make_chart(std::vector<ChartAccount> known, const NamedAccounts& named, co
         entry.number = *a.number;
         entry.type_letter = *a.type_letter;
         entry.account = a.account;
-        const auto it = declared.find(a.account);
-        const bool given = it != declared.end() && it->second->name;
-        entry.name = cp437_spelling(given ? *it->second->name : std::string(last_part_of(a.account)), replaced);
-        if (!given) entry.name = capitals(entry.name);
-        while (!entry.name.empty() && entry.name.back() == ' ') entry.name.pop_back();
-        if (entry.name.size() > account_name_width) {
-            entry.name.resize(account_name_width);
-            while (!entry.name.empty() && entry.name.back() == ' ') entry.name.pop_back();
+        const AccountDeclaration* d = named.declaration_of(a.account);
+        const bool given = d != nullptr && d->name;
+        bool cut = false;
+        entry.name = given ? account_file_name(cp437_spelling(*d->name, replaced), cut)
+                           : imported_account_name(a.account, replaced, cut);
+        if (cut) {
             notes.push_back(a.file + ":" + std::to_string(a.line) + ": the name of '" + a.account +
                             "' is cut to 25 characters: " + values::cp437_to_utf8(entry.name));
         }

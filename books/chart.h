@@ -40,6 +40,8 @@ struct NamedAccounts {
 
     void add(const AccountDeclaration& declaration);
     void add(const Transaction& transaction);
+    // The account's declaration, or nullptr for an account no directive declares.
+    const AccountDeclaration* declaration_of(const std::string& account) const;
 
 private:
     std::unordered_map<std::string, std::size_t> declared_;

@@ -113,6 +113,7 @@ Journal read_csv_transactions(std::string_view text, const std::string& file_nam
         Transaction t;
         t.date = *date;
         t.description = trimmed(row.fields[4]);
+        t.file = file_name;
         t.line = row.line;
         const AmountReading reading = parse_amount(row.fields[3]);
         if (!reading.amount) refuse(reading.problem);

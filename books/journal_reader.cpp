@@ -98,7 +98,7 @@ public:
     // One file's lines; `next` gives them one by one.
     void read_file(const std::string& name, std::pair<std::uint64_t, std::uint64_t> identity,
                    const std::function<bool(std::string_view&)>& next) {
-        if (!open_files_.insert(identity).second) refuse("includes itself again (a cycle of includes)");
+        open_files_.insert(identity);  // read_include refuses a file that is open already
         files_.push_back({name, folder_of(name), 0});
         std::string_view line;
         bool first = true;
@@ -263,16 +263,14 @@ private:
         const std::string_view from = trim(rest.substr(0, equals)), to = trim(rest.substr(equals + 1));
         if (!from.empty() && from.front() == '/')
             refuse("regular-expression aliases (alias /.../) are read by hledger only");
-        bool unused = false;
-        const std::string old_name = account_name(from, unused, false);
-        const std::string new_name = account_name(to, unused, false);
+        const std::string old_name = account_name(from);
+        const std::string new_name = account_name(to);
         aliases_.push_back({old_name, new_name});
     }
 
     void read_apply_account(std::string_view rest) {
         state_directive_allowed("apply account");
-        bool unused = false;
-        apply_account_.push_back(account_name(rest, unused, false));
+        apply_account_.push_back(account_name(rest));
     }
 
     void end_apply_account() {
@@ -286,12 +284,18 @@ private:
         return name == from || (name.size() > from.size() && name.starts_with(from) && name[from.size()] == ':');
     }
 
+    // The name under the apply accounts of the moment, the innermost nearest.
+    std::string with_apply_account(const std::string& name) const {
+        std::string prefixed = name;
+        for (auto it = apply_account_.rbegin(); it != apply_account_.rend(); ++it) prefixed = *it + ":" + prefixed;
+        return prefixed;
+    }
+
     // The account that a posting or directive names, with the aliases and the
     // apply account of the moment, as both tools apply them; where they would
     // apply them differently, refused.
     std::string resolved(const std::string& written) {
-        std::string prefixed = written;
-        for (auto it = apply_account_.rbegin(); it != apply_account_.rend(); ++it) prefixed = *it + ":" + prefixed;
+        const std::string prefixed = with_apply_account(written);
         const std::pair<std::string, std::string>* match = nullptr;
         for (const auto& alias : aliases_) {
             if (!alias_matches(written, alias.first) && !alias_matches(prefixed, alias.first)) continue;
@@ -310,30 +314,36 @@ private:
         return result;
     }
 
+    // A date of month and day only ("03/09", "3-9"), in `year`.
+    static std::optional<Date> date_in_year(int year, std::string_view month_day) {
+        const char separator = month_day.find('/') != std::string_view::npos ? '/' : '-';
+        return parse_journal_date(std::to_string(year) + separator + std::string(month_day));
+    }
+
     std::optional<Date> journal_date(std::string_view text) {
         if (const std::optional<Date> date = parse_journal_date(text)) return date;
         // Month and day only: the year of the last Y directive.
-        const char separator = text.find('/') != std::string_view::npos ? '/' : '-';
         if (std::count(text.begin(), text.end(), '/') + std::count(text.begin(), text.end(), '-') != 1) return std::nullopt;
         if (!year_) refuse("the date " + quoted(text) + " has no year, and no Y directive before it gives one");
-        return parse_journal_date(std::to_string(*year_) + separator + std::string(text));
+        return date_in_year(*year_, text);
     }
 
     void read_transaction_header(std::string_view line) {
         std::size_t n = 0;
         while (n < line.size() && !is_blank(line[n]) && line[n] != ';') ++n;
         std::string_view date_text = line.substr(0, n);
+        std::optional<std::string_view> effective;
         if (const std::size_t equals = date_text.find('='); equals != std::string_view::npos) {
-            const std::string_view effective = date_text.substr(equals + 1);
+            effective = date_text.substr(equals + 1);
             date_text = date_text.substr(0, equals);
-            const std::optional<Date> primary = journal_date(date_text);
-            if (primary && !parse_journal_date(effective) &&
-                !parse_journal_date(std::to_string(primary->year) + (effective.find('/') != std::string_view::npos ? "/" : "-") +
-                                    std::string(effective)))
-                refuse("not an effective date: " + quoted(effective));
-            count(PassedOver::effective_date);
         }
         const std::optional<Date> date = journal_date(date_text);
+        if (effective) {
+            // Without its year, the effective date takes the first date's.
+            if (date && !parse_journal_date(*effective) && !date_in_year(date->year, *effective))
+                refuse("not an effective date: " + quoted(*effective));
+            count(PassedOver::effective_date);
+        }
         if (!date) refuse("not a date: " + quoted(date_text) + " (YYYY-MM-DD or YYYY/MM/DD)");
         std::string_view rest = trim(line.substr(n));
         if (!rest.empty() && (rest.front() == '*' || rest.front() == '!')) rest = trim(rest.substr(1));
@@ -357,18 +367,16 @@ private:
         if (!latest_date_ || *date > *latest_date_) latest_date_ = *date;
     }
 
-    // Checks an account name; gives it without the brackets of a virtual
-    // posting, whose kind goes to `virtual_kind` ('(' or '[', or 0).
-    std::string account_name(std::string_view name, bool& unbalanced, bool posting, char* virtual_kind = nullptr) {
-        unbalanced = false;
-        if (virtual_kind != nullptr) *virtual_kind = 0;
-        if (posting && name.size() >= 2 && name.front() == '(' && name.back() == ')') {
-            unbalanced = true;
-            if (virtual_kind != nullptr) *virtual_kind = '(';
-            name = name.substr(1, name.size() - 2);
-        } else if (posting && name.size() >= 2 && name.front() == '[' && name.back() == ']') {
-            if (virtual_kind != nullptr) *virtual_kind = '[';
-            name = name.substr(1, name.size() - 2);
+    // Checks an account name. A posting's (given `virtual_kind`) may be
+    // virtual: it comes without its brackets, their kind to `virtual_kind`
+    // ('(' or '[', or 0).
+    std::string account_name(std::string_view name, char* virtual_kind = nullptr) {
+        if (virtual_kind != nullptr) {
+            *virtual_kind = 0;
+            if (name.size() >= 2 && ((name.front() == '(' && name.back() == ')') || (name.front() == '[' && name.back() == ']'))) {
+                *virtual_kind = name.front();
+                name = name.substr(1, name.size() - 2);
+            }
         }
         if (name.find(';') != std::string_view::npos)
             refuse("a ';' in the account name " + quoted(name) + " (two spaces go before a comment)");
@@ -400,7 +408,8 @@ private:
         if (lone_tab) refuse(lone_tab_problem);
         Posting posting;
         char virtual_kind = 0;
-        posting.account = resolved(account_name(body.substr(0, end), posting.unbalanced, true, &virtual_kind));
+        posting.account = resolved(account_name(body.substr(0, end), &virtual_kind));
+        posting.unbalanced = virtual_kind == '(';
         posting.line = file().line;
         std::string_view rest = body.substr(end);
         const std::size_t comment = rest.find(';');
@@ -523,11 +532,9 @@ private:
         bool lone_tab = false;
         const std::size_t end = account_end(rest, lone_tab);
         if (lone_tab) refuse(lone_tab_problem);
-        bool unbalanced = false;
         AccountDeclaration declaration;
-        declaration.account = account_name(rest.substr(0, end), unbalanced, false);
-        std::string prefixed = declaration.account;
-        for (auto it = apply_account_.rbegin(); it != apply_account_.rend(); ++it) prefixed = *it + ":" + prefixed;
+        declaration.account = account_name(rest.substr(0, end));
+        const std::string prefixed = with_apply_account(declaration.account);
         for (const auto& alias : aliases_)
             if (alias_matches(prefixed, alias.first))
                 refuse("an account directive for an aliased name: ledger-cli and hledger apply the alias to it differently");

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "books/account_names.h"
 #include "books/amounts.h"
@@ -24,14 +23,11 @@ std::string trailing_trimmed(std::string text) {
     return text;
 }
 
-// The printed name that import makes of a journal name: its last part, in
-// capitals, cut to 25.
+// The printed name that import makes of a journal name.
 std::string name_import_gives(const std::string& journal_name) {
     int replaced = 0;
-    std::string name = capitals(cp437_spelling(last_part_of(journal_name), replaced));
-    name = trailing_trimmed(name);
-    if (name.size() > account_name_width) name = trailing_trimmed(name.substr(0, account_name_width));
-    return name;
+    bool cut = false;
+    return imported_account_name(journal_name, replaced, cut);
 }
 
 std::string trimmed(std::string text) {
@@ -233,26 +229,13 @@ private:
         out_ << "\n";
     }
 
-    static void posting(std::ostream& out, const std::string& account, const std::string& amount, bool unbalanced) {
-        std::string line = "    ";
-        if (unbalanced) line += '(';
-        line += account;
-        if (unbalanced) line += ')';
-        if (line.size() < 44) line.resize(44, ' ');
-        line += "  ";
-        if (amount.size() < 12) line.append(12 - amount.size(), ' ');
-        line += amount;
-        line += '\n';
-        out << line;
-    }
-
     // The stored balances as a transaction on the day before the month. Its
     // "opening:" tag tells import that all of it belongs to the year to date.
     // What the balance-sheet letters miss to balance goes to an account that
     // the books have no record for ("number: none"), so that books with all
     // 1000 accounts in use come back whole.
     std::string opening_transaction(std::int64_t last_account) {
-        std::ostringstream text;
+        std::string text;
         Cents real_sum = 0;
         bool any = false;
         for (std::int64_t n = 1; n <= last_account; ++n) {
@@ -265,25 +248,25 @@ private:
                                                             trimmed(r.stored_balance) + "' is too large to store; see quorvel check");
             const Cents cents = to_cents(stored, books_.account_file(), n, "the stored balance");
             if (cents == 0) continue;
-            if (!any) text << iso_text(day_before(first_day(month_))) << " Opening balances  ; opening: the stored balances\n";
+            if (!any) text += iso_text(day_before(first_day(month_))) + " Opening balances  ; opening: the stored balances\n";
             any = true;
             // A report adds the stored balance to its own sum: in the journal
             // that is a debit for A and E, a credit for every other letter.
             const Cents value = debit_adds(r.type_letter) ? cents : -cents;
             const bool balanced = is_balance_letter(r.type_letter);
             if (balanced) real_sum += value;
-            posting(text, accounts_.at(n).name, plain_amount_text(value), !balanced);
+            append_posting(text, accounts_.at(n).name, value, !balanced);
         }
         if (!any) return {};
         if (real_sum != 0) {
             difference_account_ = "Equity:Opening Difference";
             for (int k = 2; taken_.count(difference_account_) != 0; ++k) difference_account_ = "Equity:Opening Difference " + std::to_string(k);
-            posting(text, difference_account_, plain_amount_text(-real_sum), false);
+            append_posting(text, difference_account_, -real_sum, false);
             warnings_.push_back(books_.account_file() + ": the stored balances do not balance: " + plain_amount_text(real_sum) +
                                 " is posted to " + difference_account_);
         }
-        text << "\n";
-        return text.str();
+        text += '\n';
+        return text;
     }
 
     void write_record(std::int64_t i, std::string_view record) {
@@ -326,7 +309,9 @@ private:
         return accounts_.at(n).name;
     }
 
-    // "    Assets:Bank                                    12.50": as posting() writes it, without a format call.
+    // "    Assets:Bank                                    12.50", the account in parentheses when unbalanced:
+    // the account filled out to 44, the amount (plain_amount_text's) right-aligned in 12 after two spaces.
+    // Written by hand, without a format call: this runs for every record.
     static void append_posting(std::string& line, const std::string& account, Cents cents, bool unbalanced) {
         const std::size_t start = line.size();
         line += "    ";

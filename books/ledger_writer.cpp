@@ -191,7 +191,6 @@ void MonthBuilder::split(const Spooled& t, Posted& posted) const {
         if (n == 0)
             throw Refusal(file, p.line, "the account '" + names_.at(p.name) +
                                             "' is declared number: none (no record in the books): only postings before the month may use it");
-        if (!is_balance_letter(posted.letter[static_cast<std::size_t>(n)])) ++posted.odd_postings[n];
         return n;
     };
     const auto post = [&](int debit, int credit, Cents cents, int line) {
@@ -217,8 +216,10 @@ void MonthBuilder::split(const Spooled& t, Posted& posted) const {
         posted.records(r);
     };
     std::deque<Side> debits, credits;
+    // Every posting is looked up (and counted) here, the unbalanced ones too.
     for (const SpooledPosting& p : t.postings) {
         const int n = number_of(p);
+        if (!p.number && !is_balance_letter(posted.letter[static_cast<std::size_t>(n)])) ++posted.odd_postings[n];
         if (p.cents == 0 || p.unbalanced) continue;
         if (p.cents > 0) debits.push_back({n, p.cents});
         else credits.push_back({n, -p.cents});
@@ -257,10 +258,11 @@ std::vector<engine::AccountRecord> MonthBuilder::finish(const Chart& chart, cons
     const std::vector<char> letter = type_letters(chart);
     const std::vector<Cents> stored = opening_balances(chart, letter, notes);
     Posted posted{chart, letter, records, {}, std::vector<Cents>(letter.size(), 0), {}};
+    // An account declared "number: none" has no number in the chart, so it stays 0 here.
     posted.number_of_name.assign(names_.size(), 0);
     for (std::size_t id = 0; id < names_.size(); ++id) {
         const auto it = chart.number_of.find(names_[id]);
-        if (it != chart.number_of.end() && chart.outside_books.count(names_[id]) == 0) posted.number_of_name[id] = it->second;
+        if (it != chart.number_of.end()) posted.number_of_name[id] = it->second;
     }
     Spooled t;
     for (int d = 1; d <= 31; ++d) {
@@ -297,15 +299,7 @@ std::vector<engine::AccountRecord> MonthBuilder::finish(const Chart& chart, cons
 
 MonthBooks make_month_books(const Journal& journal, const Chart& chart, ImportPeriod period) {
     MonthBuilder builder(period);
-    for (const Transaction& t : journal.transactions) {
-        if (t.file.empty()) {
-            Transaction with_file = t;
-            with_file.file = journal.file_name;
-            builder.transaction(with_file);
-        } else {
-            builder.transaction(t);
-        }
-    }
+    for (const Transaction& t : journal.transactions) builder.transaction(t);
     MonthBooks books;
     std::vector<std::string> notes;
     books.accounts = builder.finish(chart, [&](const engine::TransactionRecord& r) { books.transactions.push_back(r); }, notes);

@@ -129,11 +129,8 @@ int run_import(const ImportOptions& options) {
     books::MonthBuilder builder({*options.month, options.year_start});
     std::vector<std::string> notes;
     if (ends_with_csv(options.file)) {
-        books::Journal journal = books::read_csv_transactions(books::read_text_file(options.file), options.file);
-        for (books::Transaction& t : journal.transactions) {
-            t.file = options.file;
-            builder.transaction(t);
-        }
+        const books::Journal journal = books::read_csv_transactions(books::read_text_file(options.file), options.file);
+        for (const books::Transaction& t : journal.transactions) builder.transaction(t);
     } else {
         std::string commodity;
         books::read_journal_file(options.file, builder, notes, commodity);

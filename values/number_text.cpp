@@ -127,6 +127,15 @@ char* write_fitting(char* out, const Decimal& d, int width) {
     return nullptr;
 }
 
+// The decimals that a plain text of m of at most `width` characters has room
+// for after m's whole digits (at most 9 of them counted) and the point; below
+// 0 when there is not room for the point.
+int room_for_decimals(double m, int width) {
+    int whole_digits = 0;
+    while (whole_digits < 9 && m >= powers_of_ten[whole_digits]) ++whole_digits;
+    return width - 1 - whole_digits;
+}
+
 // The digits of m when a plain text of at most `magnitude_width` characters
 // reads back as exactly m. Such a text has at most 8 decimals (m below 1) or
 // 8 - k of them (k whole digits), and two texts with that many decimals are
@@ -134,9 +143,7 @@ char* write_fitting(char* out, const Decimal& d, int width) {
 // decimals finds the one text if there is one.
 bool fits_plain_exactly(double m, Decimal& d) {
     if (!(m < 1e9)) return false;
-    int whole_digits = 0;
-    while (whole_digits < 9 && m >= powers_of_ten[whole_digits]) ++whole_digits;
-    const int decimals = whole_digits == 0 ? magnitude_width - 1 : std::max(0, magnitude_width - 1 - whole_digits);
+    const int decimals = std::max(0, room_for_decimals(m, magnitude_width));
     const double scale = powers_of_ten[decimals];
     const auto r = static_cast<std::uint64_t>(m * scale + 0.5);
     if (static_cast<double>(r) / scale != m) return false;
@@ -150,9 +157,7 @@ bool fits_plain_exactly(double m, Decimal& d) {
 // the cent that fit are kept (a sum of amounts of a tenth of a cent stays
 // those tenths) instead of being rounded away at every store.
 bool nearest_plain(double m, int width, Decimal& d) {
-    int whole_digits = 0;
-    while (whole_digits < 9 && m >= powers_of_ten[whole_digits]) ++whole_digits;
-    const int decimals = whole_digits == 0 ? width - 1 : width - 1 - whole_digits;
+    const int decimals = room_for_decimals(m, width);
     if (decimals < 2) return false;
     d = from_integer(static_cast<std::uint64_t>(std::round(m * powers_of_ten[decimals])), -decimals);
     return plain_length(d) <= width;

@@ -37,4 +37,33 @@ TEST(AccountNames, Cp437OfUtf8) {
     }
 }
 
+// The name import gives a journal account: its last part, in capitals where
+// code page 437 has them, without trailing spaces, cut to 25 and trimmed again.
+TEST(AccountNames, TheNameImportGives) {
+    const struct {
+        const char* account;
+        const char* name;
+        bool cut;
+        int replaced;
+    } cases[] = {
+        {"Assets:Bank:First National", "FIRST NATIONAL", false, 0},
+        {"Cash", "CASH", false, 0},
+        {"Expenses:Caf\xC3\xA9 Se\xC3\xB1or", "CAF\x90 SE\xA5OR", false, 0},
+        {"Expenses:M\xC3\xA1s", "M\xA0S", false, 0},  // á has no capital in code page 437
+        {"Expenses:Coffee \xE2\x98\x95 \xE2\x80\x94 \xE2\x82\xAC" "2", "COFFEE ? - ?2", false, 3},
+        {"Assets:Till   ", "TILL", false, 0},
+        {"Expenses:Office Supplies and Postage Stamps", "OFFICE SUPPLIES AND POSTA", true, 0},
+        {"Assets:Savings of the Lake Town Credit Union", "SAVINGS OF THE LAKE TOWN", true, 0},  // the 25th is a space
+        {"Assets:Twenty-five letters, exactly", "TWENTY-FIVE LETTERS, EXAC", true, 0},
+        {"Assets:Twenty-five letters, exac  ", "TWENTY-FIVE LETTERS, EXAC", false, 0},
+    };
+    for (const auto& c : cases) {
+        int replaced = 0;
+        bool cut = false;
+        EXPECT_EQ(books::imported_account_name(c.account, replaced, cut), c.name) << c.account;
+        EXPECT_EQ(cut, c.cut) << c.account;
+        EXPECT_EQ(replaced, c.replaced) << c.account;
+    }
+}
+
 }  // namespace

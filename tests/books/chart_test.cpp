@@ -76,6 +76,43 @@ TEST(Chart, NamesInCodePage437) {
     EXPECT_EQ(replaced, 3);
 }
 
+// The tags of a new account's directives, all of them together: letter:
+// gives the type, else hledger's type: on the account or the nearest account
+// above it, ahead of the top level; name: the printed name as it is written,
+// without trailing spaces, cut to 25 and said so.
+TEST(Chart, TagsOfTheDirectives) {
+    const Journal j = journal_of(
+        "account Biz  ; type: L\n"
+        "account Biz:Card:Visa\n"
+        "account Top:Shop  ; letter: H, type: A\n"
+        "account Assets:Bank  ; name: \"First National  \"\n"
+        "account Assets:Bank  ; number: 9\n"
+        "account Assets:Lake  ; name: \"Savings of the Lake Town Credit Union\"\n"
+        "account Revenue:Fees  ; type: A\n");
+    std::vector<std::string> notes;
+    const Chart chart = make_chart({}, j, "ACCOUNTS.csv", notes);
+    const struct {
+        const char* account;
+        int number;
+        char type;
+        const char* name;
+    } expected[] = {
+        {"Assets:Bank", 9, 'A', "First National"}, {"Assets:Lake", 10, 'A', "Savings of the Lake Town"},
+        {"Revenue:Fees", 11, 'A', "FEES"},         {"Biz", 12, 'L', "BIZ"},
+        {"Biz:Card:Visa", 13, 'L', "VISA"},        {"Top:Shop", 14, 'H', "SHOP"},
+    };
+    ASSERT_EQ(chart.accounts.size(), std::size(expected));
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.account);
+        const ChartAccount* a = chart.by_number(e.number);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->account, e.account);
+        EXPECT_EQ(a->type_letter, e.type);
+        EXPECT_EQ(a->name, e.name);
+    }
+    EXPECT_EQ(notes, std::vector<std::string>{"j.journal:6: the name of 'Assets:Lake' is cut to 25 characters: Savings of the Lake Town"});
+}
+
 // A top level that is none of the five takes its type from the accounts file,
 // or is refused until the file gives it one; a number the file lacks is refused.
 TEST(Chart, TypesFromTheAccountsFile) {

@@ -42,6 +42,7 @@ TEST(CsvReader, TransactionsARow) {
     ASSERT_EQ(j.transactions.size(), 2u);
     const Transaction& t = j.transactions[0];
     EXPECT_EQ(t.date, (Date{2026, 1, 5}));
+    EXPECT_EQ(t.file, "t.csv");
     EXPECT_EQ(t.line, 2);
     EXPECT_EQ(t.description, "Cash sales");
     EXPECT_EQ(t.postings[0].account, "Assets:Cash");

@@ -100,6 +100,10 @@ TEST(JournalReader, RefusesWithTheLine) {
         {"Y 26\n", 1, "Y takes a four-digit year"},
         {"decimal-mark ;\n", 1, "decimal-mark takes . or ,"},
         {"2026-01-01=2026-13-05 x\n    Assets:Cash  $1\n    Income:Sales\n", 1, "not an effective date: '2026-13-05'"},
+        {"2024-01-01=02/29 x\n    Assets:Cash  $1\n    Income:Sales\n2026-01-01=02-29 y\n", 4, "not an effective date: '02-29'"},
+        {"2026-01-01=13/05 x\n", 1, "not an effective date: '13/05'"},
+        {"2026-02-30=03-01 x\n", 1, "not a date: '2026-02-30'"},
+        {"03/01=03/05 x\n", 1, "the date '03/01' has no year"},
         {"2026-02-30 x\n", 1, "not a date: '2026-02-30'"},
         {"01/05 x\n", 1, "the date '01/05' has no year"},
         {"2026/01-05 x\n", 1, "not a date: '2026/01-05'"},
@@ -178,6 +182,9 @@ TEST(JournalReader, ReadsWhatBothToolsReadAlike) {
                            "main.journal: passed over 1 payee declarations", "main.journal: passed over 1 tag declarations",
                            "main.journal: passed over 1 periodic transactions (~), which neither ledger-cli nor hledger counts in a balance",
                            "main.journal: passed over 1 effective dates (=DATE), where both tools take the first date"}));
+    // An effective date without its year takes the first date's; the first date is the one read.
+    const Journal effective = read_journal("2026-12-31=1/2 x\n    Assets:Cash  $1\n    Income:Sales\n", "e.journal");
+    EXPECT_EQ(effective.transactions.at(0).date, (Date{2026, 12, 31}));
     // A decimal comma; an include that comes round again.
     const Journal comma = read_journal("decimal-mark ,\n2026-01-01 x\n    Assets:Cash  $1.234,50\n    Income:Sales\n", "c.journal");
     EXPECT_EQ(comma.transactions[0].postings[0].cents, 123450);
@@ -190,6 +197,17 @@ TEST(JournalReader, ReadsWhatBothToolsReadAlike) {
     } catch (const Refusal& r) {
         EXPECT_EQ(std::string(r.what()), "2026/loop2.journal:1: include 'loop.journal': 2026/loop.journal comes round again, a cycle of includes");
     }
+    // The file read from disk is open from its first line: including itself is a cycle too.
+    dir.write("self.journal", "2026-01-01 x\n    Assets:Cash  $1\n    Income:Sales\ninclude self.journal\n");
+    try {
+        Journal sink;
+        std::vector<std::string> notes;
+        std::string commodity;
+        read_journal_file("self.journal", sink, notes, commodity);
+        ADD_FAILURE() << "taken";
+    } catch (const Refusal& r) {
+        EXPECT_EQ(std::string(r.what()), "self.journal:4: include 'self.journal': self.journal comes round again, a cycle of includes");
+    }
     // A link below the folder that leads out of it is refused as a path that leaves it.
     std::filesystem::create_symlink("/etc", "2026/out");
     try {
@@ -198,6 +216,33 @@ TEST(JournalReader, ReadsWhatBothToolsReadAlike) {
     } catch (const Refusal& r) {
         EXPECT_EQ(std::string(r.what()), "main.journal:1: include '2026/out/passwd': 2026/out/passwd lies outside the journal's folder");
     }
+}
+
+// apply account puts its name before the accounts of postings and account
+// directives alike; nested, the outer one comes first, and each end takes
+// the innermost away.
+TEST(JournalReader, ApplyAccountNests) {
+    const Journal j = read_journal(
+        "apply account Biz\napply account Shop\naccount Till  ; number: 4\n"
+        "2026-01-02 x\n    Till  $3\n    Sales\n"
+        "end apply account\naccount Bank\n"
+        "2026-01-03 y\n    Bank  $1\n    (Memo)  $2\n    Shop:Till\n"
+        "end apply account\n2026-01-04 z\n    Assets:Cash  $1\n    Income:Sales\n",
+        "a.journal");
+    ASSERT_EQ(j.accounts.size(), 2u);
+    EXPECT_EQ(j.accounts[0].account, "Biz:Shop:Till");
+    EXPECT_EQ(j.accounts[0].number, 4);
+    EXPECT_EQ(j.accounts[1].account, "Biz:Bank");
+    const std::vector<std::vector<std::string>> expected = {
+        {"Biz:Shop:Till", "Biz:Shop:Sales"}, {"Biz:Bank", "Biz:Memo", "Biz:Shop:Till"}, {"Assets:Cash", "Income:Sales"}};
+    ASSERT_EQ(j.transactions.size(), expected.size());
+    for (std::size_t t = 0; t < expected.size(); ++t) {
+        std::vector<std::string> accounts;
+        for (const Posting& p : j.transactions[t].postings) accounts.push_back(p.account);
+        EXPECT_EQ(accounts, expected[t]) << "transaction " << t;
+    }
+    EXPECT_TRUE(j.transactions[1].postings[1].unbalanced);
+    EXPECT_FALSE(j.transactions[1].postings[0].unbalanced);
 }
 
 }  // namespace

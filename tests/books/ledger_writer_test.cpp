@@ -80,6 +80,78 @@ TEST(LedgerWriter, GapsAreBlankRecords) {
                   "CASH                     A          ");
 }
 
+// An account declared "number: none" has no record: its postings before the
+// month are passed over and one in the month is refused; where the accounts
+// file gives it a number, it is an account like any other.
+TEST(LedgerWriter, AnAccountWithoutARecord) {
+    const std::string declared = "account Equity:Opening Difference  ; number: none\n";
+    const std::string before = "2026-01-31 Opening\n    Assets:Cash  $10.00\n    Equity:Opening Difference\n";
+    const std::string in_month = "2026-02-03 x\n    Assets:Cash  $1.00\n    Equity:Opening Difference\n";
+    const Made outside = make(declared + before, {{2026, 2}, 1});
+    EXPECT_EQ(outside.chart.number_of.count("Equity:Opening Difference"), 0u);
+    EXPECT_EQ(account_file_bytes(outside.books), "CASH                     A     10.00");
+    try {
+        make(declared + before + in_month, {{2026, 2}, 1});
+        ADD_FAILURE() << "taken";
+    } catch (const Refusal& r) {
+        EXPECT_EQ(r.line(), 7) << r.what();
+        EXPECT_NE(r.problem().find("'Equity:Opening Difference' is declared number: none"), std::string::npos) << r.what();
+    }
+    const Made numbered = make(declared + before + in_month, {{2026, 2}, 1}, {{2, 'C', "DIFFERENCE", "Equity:Opening Difference", 2}});
+    EXPECT_EQ(account_file_bytes(numbered.books),
+              std::string(36, ' ') + "DIFFERENCE               C     10.00" + "CASH                     A     10.00");
+    EXPECT_EQ(transaction_file_bytes(numbered.books), "02-03-26    3    2      1.00x                        ");
+}
+
+// The notes of a month's books made the way import makes them: the journal
+// through a MonthBuilder, the chart from what it named.
+std::vector<std::string> month_notes(const std::string& text, ImportPeriod period, std::vector<ChartAccount> known) {
+    const Journal journal = read_journal(text, "j.journal");
+    MonthBuilder builder(period);
+    for (const AccountDeclaration& d : journal.accounts) builder.account(d);
+    for (const Transaction& t : journal.transactions) builder.transaction(t);
+    std::vector<std::string> chart_notes;
+    int replaced = 0;
+    const Chart chart = make_chart(std::move(known), builder.named(), "ACCOUNTS.csv", chart_notes, replaced);
+    std::vector<std::string> notes;
+    builder.finish(chart, [](const engine::TransactionRecord&) {}, notes);
+    return notes;
+}
+
+// A report subtracts both sides of a posting to an account of the letters H
+// S T G; the note counts the month's postings to them, each posting once,
+// whether it is real, balanced virtual or unbalanced virtual.
+TEST(LedgerWriter, NotesThePostingsToHeadingsAndTotals) {
+    const std::string tail = ": a report subtracts both sides of them, so its figures for them are not the journal's";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string note;  // empty for none
+    } cases[] = {
+        {"a real posting", "2026-02-01 x\n    Heading:Shop  $5.00\n    Assets:Cash\n",
+         "1 postings of the month to accounts of the type letters H S T G, 9 (Heading:Shop, H)"},
+        {"an unbalanced virtual posting", "2026-02-01 x\n    Assets:Cash  $1.00\n    Income:Sales\n    (Heading:Shop)  $5.00\n",
+         "1 postings of the month to accounts of the type letters H S T G, 9 (Heading:Shop, H)"},
+        {"an unbalanced virtual credit", "2026-02-01 x\n    (Heading:Shop)  $-5.00\n",
+         "1 postings of the month to accounts of the type letters H S T G, 9 (Heading:Shop, H)"},
+        {"a balanced virtual posting", "2026-02-01 x\n    [Heading:Shop]  $5.00\n    [Assets:Cash]  $-5.00\n",
+         "1 postings of the month to accounts of the type letters H S T G, 9 (Heading:Shop, H)"},
+        {"all three kinds, to two accounts",
+         "2026-02-01 x\n    Heading:Shop  $5.00\n    Assets:Cash\n    (Total:All)  $2.00\n"
+         "2026-02-02 y\n    [Total:All]  $3.00\n    [Heading:Shop]  $-3.00\n    (Heading:Shop)  $-1.00\n",
+         "5 postings of the month to accounts of the type letters H S T G, 9 (Heading:Shop, H), 12 (Total:All, T)"},
+        {"postings before and after the month", "2026-01-31 x\n    (Heading:Shop)  $5.00\n2026-03-01 y\n    Heading:Shop  $5.00\n    Assets:Cash\n", ""},
+        {"postings to other letters only", "2026-02-01 x\n    Assets:Cash  $5.00\n    (Income:Sales)  $1.00\n    Income:Sales\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> notes =
+            month_notes(c.text, {{2026, 2}, 1}, {{9, 'H', "SHOP", "Heading:Shop", 2}, {12, 'T', "TOTAL", "Total:All", 3}});
+        if (c.note.empty()) EXPECT_TRUE(notes.empty()) << notes.front();
+        else EXPECT_EQ(notes, std::vector<std::string>{c.note + tail});
+    }
+}
+
 // Limits are refusals, never cuts: an amount, a stored balance or a running
 // balance with no 10-character text.
 TEST(LedgerWriter, RefusesWhatAReportCannotHold) {
